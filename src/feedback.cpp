@@ -1,0 +1,102 @@
+// Sound cues, the COMPLETED banner, the game-over screen and the scary screen. Sound is installed
+// by the first cue that needs it; a missing sound file or sound device leaves the game silent,
+// never stopped.
+#include "feedback.h"
+
+#include <allegro.h>
+
+namespace {
+
+// Asked again by every cue, so a sound device that appears later is still used; once installed,
+// asking again changes nothing.
+void request_sound()
+{
+   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+}
+
+void draw_notice(BITMAP *target, const char *text, int top)
+{
+   textout_centre_ex(target, font, text, 400, top, makecol(255, 0, 0), makecol(255, 200, 100));
+}
+
+}  // namespace
+
+void start_sound(MIDI **level_music)
+{
+   request_sound();
+   set_volume(255, 155);
+   if (!*level_music)
+      *level_music = load_midi("SOUND/onestop.mid");
+   // Without the music this stops whatever played, which is what a failed load should do.
+   play_midi(*level_music, FALSE);
+}
+
+void stop_sound()
+{
+   stop_midi();
+}
+
+void completed_sound()
+{
+   request_sound();
+   stop_midi();
+   SAMPLE *jingle = load_wav("SOUND/complete.wav");
+   if (jingle)
+      play_sample(jingle, 255, 128, 2000, FALSE);
+   // The pause is part of the pacing between levels, so it lasts its second even in silence.
+   rest(1000);
+   if (jingle)
+      destroy_sample(jingle);
+}
+
+void completed(int red)
+{
+   textout_centre_ex(screen, font, "COMPLETED", 400, 250, makecol(red, 255, 0),
+                     makecol(100, 105, 155));
+}
+
+void gameover()
+{
+   request_sound();
+   set_volume(0, 70);
+   MIDI *music = load_midi("SOUND/gameover.mid");
+   play_midi(music, FALSE);
+
+   BITMAP *picture = create_bitmap(800, 600);
+   clear_to_color(picture, makecol(0, 0, 0));
+   draw_notice(picture, "GAME OVER", 300);
+   draw_notice(picture, "try again: ENTER", 330);
+   blit(picture, screen, 0, 0, 0, 0, 800, 600);
+
+   readkey();
+
+   stop_midi();
+   if (music)
+      destroy_midi(music);
+   destroy_bitmap(picture);
+}
+
+void scary()
+{
+   request_sound();
+   set_volume(200, 0);
+   // This is the last screen of the game: a picture that went bad since start-up is not worth
+   // ending the game over, so the screen goes on in black.
+   BITMAP *picture = load_bitmap("BITMAP/scary.bmp", nullptr);
+   if (picture)
+      blit(picture, screen, 0, 0, 0, 0, 800, 600);
+   else
+      clear_to_color(screen, makecol(0, 0, 0));
+   SAMPLE *scream = load_wav("SOUND/scary_sound.wav");
+   if (scream)
+      play_sample(scream, 200, 128, 1000, FALSE);
+
+   rest(5000);
+   draw_notice(screen, STEADYHAND_CONTACT, 50);
+   readkey();
+
+   if (scream)
+      destroy_sample(scream);
+   if (picture)
+      destroy_bitmap(picture);
+}

@@ -1,0 +1,97 @@
+// The level table, the maze run and the play loop.
+#include "levels.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "assets.h"
+#include "feedback.h"
+
+namespace {
+
+struct level {
+   const char *image_file;
+   int reference_x;
+   int reference_y;
+   int banner_red;
+};
+
+const level levels[] = {
+   {"BITMAP/a.bmp", 404, 571, 50},
+   {"BITMAP/b.bmp", 429, 586, 100},
+   {"BITMAP/c.bmp", 420, 580, 100},
+   {"BITMAP/d.bmp", 400, 570, 0},  // the last level ends in the scary screen, not a banner
+};
+
+const int last_level = 3;
+const int start_x = 400;
+const int start_y = 570;
+const int finish_row = 38;
+
+}  // namespace
+
+bool run_level(int counter)
+{
+   const level &row = levels[counter];
+   BITMAP *image = load_picture(row.image_file);
+   char label[sizeof "LEVEL -2147483648"];
+   std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
+   // The label goes into the image, so the path test below treats it as wall.
+   textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
+   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   position_mouse(start_x, start_y);
+   const int path_colour = getpixel(image, row.reference_x, row.reference_y);
+
+   // Each test reads the pointer afresh, so the loop samples a moving pointer as densely as it
+   // can; getpixel answers -1 outside the image, which is never a path colour.
+   bool finished = false;
+   for (;;) {
+      if (key[KEY_ESC])
+         break;
+      if (getpixel(image, mouse_x, mouse_y) != path_colour)
+         break;
+      if (mouse_y <= finish_row) {
+         finished = true;
+         break;
+      }
+   }
+   destroy_bitmap(image);
+   return finished;
+}
+
+void play_game(MIDI **level_music)
+{
+   stop_sound();
+   int counter = 0;
+   BITMAP *pointer_sprite = load_picture("BITMAP/cursor.bmp");
+   set_mouse_sprite(pointer_sprite);
+
+   bool game_won = false;
+   while (!game_won && !key[KEY_ESC]) {
+      // A failure sends play one level back; the first pass leaves level 1 as it is.
+      if (counter > 0)
+         --counter;
+      bool level_failed = false;
+      while (!level_failed && !game_won) {
+         start_sound(level_music);
+         if (!run_level(counter)) {
+            gameover();
+            level_failed = true;
+         } else if (counter < last_level) {
+            completed(levels[counter].banner_red);
+            ++counter;
+            stop_sound();
+            completed_sound();
+         } else {
+            stop_sound();
+            scary();
+            game_won = true;
+         }
+      }
+   }
+
+   // The library must stop using the sprite before it is released.
+   set_mouse_sprite(nullptr);
+   destroy_bitmap(pointer_sprite);
+}
