@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Steady Hand, builds it, then plays it or runs every test.
+#   bash scripts/setup.sh play    install what is missing, build, start the game
+#   bash scripts/setup.sh test    install what is missing, build, run the whole test suite
+set -euo pipefail
+
+usage() { echo "usage: bash scripts/setup.sh play|test" >&2; exit 2; }
+[ $# -eq 1 ] || usage
+mode=$1
+case "$mode" in play|test) ;; *) usage ;; esac
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+# What the build and the game need, then what the tests add: their own X server and sound
+# server, the pointer and keyboard driven through XTest, and the screen read back.
+packages=(cmake g++ make pkg-config liballegro4-dev libcairo2-dev libsndfile1-dev
+          fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
+if [ "$mode" = test ]; then
+  packages+=(libgtest-dev googletest libx11-dev libxtst-dev libxfixes-dev xvfb xauth
+             pulseaudio pulseaudio-utils)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$([ "$mode" = test ] && echo ON || echo OFF)"
+cmake --build "$build" -j "$(nproc)"
+
+if [ "$mode" = play ]; then
+  # The game reads its pictures and sounds from the folder it is started in.
+  cd "$build/game"
+  exec ./steadyhand
+fi
+ctest --test-dir "$build" --output-on-failure -j 2
