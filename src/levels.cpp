@@ -43,15 +43,19 @@ bool run_level(int counter)
    position_mouse(start_x, start_y);
    const int path_colour = getpixel(image, row.reference_x, row.reference_y);
 
-   // Each test reads the pointer afresh, so the loop samples a moving pointer as densely as it
-   // can; getpixel answers -1 outside the image, which is never a path colour.
+   // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
+   // loop allows. The row tested for the finish is the row whose colour was just tested: read
+   // again, it could come from a later position that landed on a wall in the finish band.
+   // getpixel answers -1 outside the image, which is never a path colour.
    bool finished = false;
    for (;;) {
       if (key[KEY_ESC])
          break;
-      if (getpixel(image, mouse_x, mouse_y) != path_colour)
+      const int x = mouse_x;
+      const int y = mouse_y;
+      if (getpixel(image, x, y) != path_colour)
          break;
-      if (mouse_y <= finish_row) {
+      if (y <= finish_row) {
          finished = true;
          break;
       }

@@ -1,0 +1,9 @@
+// Everything of the test harness in one include.
+#pragma once
+
+#include "game_process.h"
+#include "picture.h"
+#include "process.h"
+#include "sound_session.h"
+#include "test_servers.h"
+#include "x_session.h"

@@ -1,0 +1,354 @@
+// The maze run, played in this process's own game window with the real pointer and keyboard:
+// on the generated levels and on small fixture levels that isolate one rule each.
+#include <allegro.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+#include "level_route.h"
+#include "levels.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+
+namespace {
+
+const int path_green = 0x0AC80A;  // the fixtures' path colour, (10, 200, 10)
+const int wall_grey = 0x404040;
+
+// The game window, opened once for every test as the game opens it.
+class RunLevel : public ::testing::Test {
+ protected:
+   static void SetUpTestSuite()
+   {
+      ASSERT_EQ(allegro_init(), 0);
+      ASSERT_EQ(install_keyboard(), 0);
+      ASSERT_GE(install_mouse(), 0);
+      set_color_depth(32);
+      ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0), 0) << allegro_error;
+      enable_hardware_cursor();
+      show_mouse(screen);
+   }
+
+   void SetUp() override
+   {
+      ASSERT_TRUE(x.wait_for_window());
+      ASSERT_EQ(chdir(GAME_DIR), 0);
+      clear_keybuf();
+      fixture_dir = harness::make_temp_dir("steadyhand-level");
+      ASSERT_EQ(mkdir((fixture_dir + "/BITMAP").c_str(), 0755), 0);
+   }
+
+   // Writes a fixture level image for `counter` and makes the fixture folder the working one.
+   void write_level(int counter, BITMAP *image)
+   {
+      const std::string path = fixture_dir + "/BITMAP/" + char('a' + counter) + ".bmp";
+      ASSERT_EQ(save_bmp(path.c_str(), image, nullptr), 0);
+      ASSERT_EQ(chdir(fixture_dir.c_str()), 0);
+   }
+
+   // Runs the level while `player` steers from another thread once the pointer stands on the
+   // start point. A run the player leaves going is ended with Escape, noted in
+   // `escape_needed`, so a faulty run fails the test instead of hanging it.
+   bool play(int counter, const std::function<void(harness::XClient &)> &player)
+   {
+      move_away_from_start();
+      run_over = false;
+      escape_needed = false;
+      std::thread steering([&] {
+         harness::XClient hand;
+         hand.wait_for_window();
+         if (hand.wait_for_pointer(400, 570, 5.0) && hand.wait_for_pointer_still(0.1, 2.0))
+            player(hand);
+         if (!harness::wait_until([&] { return run_over.load(); }, 2.0)) {
+            escape_needed = true;
+            hand.key_down(XK_Escape);
+            harness::wait_until([&] { return run_over.load(); }, 10.0);
+            hand.key_up(XK_Escape);
+         }
+      });
+      const bool finished = run_level(counter);
+      run_over = true;
+      steering.join();
+      harness::sleep_for(0.05);  // let a held key's release reach the library
+      return finished;
+   }
+
+   // Away from the start, so the pointer's arrival there shows that the run has begun; the
+   // library must have seen the move before the run starts, or it would undo the start.
+   void move_away_from_start()
+   {
+      x.move(20, 590);
+      harness::wait_until([] { return mouse_x == 20 && mouse_y == 590; }, 2.0);
+   }
+
+   // True when the run still goes on a moment after the player's last move.
+   bool still_running()
+   {
+      harness::sleep_for(0.15);
+      return !run_over;
+   }
+
+   static BITMAP *filled_level(int rgb)
+   {
+      BITMAP *image = create_bitmap(800, 600);
+      clear_to_color(image, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+      return image;
+   }
+
+   harness::XClient x;
+   std::string fixture_dir;
+   std::atomic<bool> run_over{false};
+   bool escape_needed = false;
+};
+
+TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
+{
+   const char *const labels[] = {"LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 4"};
+   for (int counter = 0; counter < 4; ++counter) {
+      SCOPED_TRACE(labels[counter]);
+      const std::string file = std::string(GAME_DIR "/BITMAP/") + char('a' + counter) + ".bmp";
+      BITMAP *image = load_bitmap(file.c_str(), nullptr);
+      ASSERT_NE(image, nullptr);
+      const auto route = shortest_route(image, {400, 570}, 38, {370, 10, 425, 17});
+      ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
+
+      harness::Picture shown;
+      harness::Point start_seen;
+      const bool finished = play(counter, [&](harness::XClient &hand) {
+         start_seen = hand.pointer();
+         shown = hand.grab();
+         // One pixel at a time: the library updates the row and the column of the pointer
+         // one after the other, so a diagonal step could be seen half made, off the path.
+         for (const route_point &step : route)
+            hand.move(step.x, step.y);
+      });
+      EXPECT_TRUE(finished);
+      EXPECT_FALSE(escape_needed);
+      EXPECT_EQ(start_seen, (harness::Point{400, 570}));
+
+      // The screen is the level image with the label in its box, blue glyphs on orange.
+      harness::Picture expected = harness::Picture::from_bitmap(image);
+      size_t blue = 0;
+      size_t orange = 0;
+      for (int y = 10; y <= 17; ++y) {
+         for (int x = 370; x <= 425; ++x) {
+            blue += shown.at(x, y) == 0x0000FF;
+            orange += shown.at(x, y) == 0xFFC864;
+            expected.set(x, y, shown.at(x, y));
+         }
+      }
+      EXPECT_EQ(blue + orange, 56u * 8u) << "label box pixels neither blue nor orange";
+      EXPECT_GT(blue, 40u);
+      EXPECT_GT(orange, 200u);
+      EXPECT_TRUE(harness::same_picture(shown, expected, harness::current_test_name() +
+                                                             "." + std::to_string(counter)));
+      destroy_bitmap(image);
+   }
+}
+
+TEST_F(RunLevel, LabelNamesTheLevelShown)
+{
+   // The same fixture for every level: only the label tells them apart. A wall in the
+   // bottom-left corner lets the player end each run.
+   harness::Picture boxes[4];
+   for (int counter = 0; counter < 4; ++counter) {
+      BITMAP *image = filled_level(path_green);
+      rectfill(image, 0, 580, 50, 599, makecol(64, 64, 64));
+      write_level(counter, image);
+      destroy_bitmap(image);
+      play(counter, [&](harness::XClient &hand) {
+         boxes[counter] = hand.grab_area(370, 10, 56, 8);
+         hand.move(10, 590);
+      });
+      EXPECT_FALSE(escape_needed);
+   }
+   // "LEVEL n" differs only in its last glyph, the 8 columns from x = 418.
+   for (int counter = 1; counter < 4; ++counter) {
+      EXPECT_TRUE(boxes[counter].crop(0, 0, 48, 8) == boxes[0].crop(0, 0, 48, 8));
+      EXPECT_TRUE(boxes[counter].crop(48, 0, 8, 8) != boxes[0].crop(48, 0, 8, 8))
+         << "label of level " << counter + 1 << " looks like LEVEL 1";
+   }
+}
+
+TEST_F(RunLevel, FinishBandEndsAtRow38InEveryColumn)
+{
+   for (const int column : {0, 799}) {
+      SCOPED_TRACE("column " + std::to_string(column));
+      BITMAP *image = filled_level(path_green);
+      write_level(0, image);
+      destroy_bitmap(image);
+      bool running_at_39 = false;
+      const bool finished = play(0, [&](harness::XClient &hand) {
+         hand.move(column, 39);
+         running_at_39 = still_running();
+         hand.move(column, 38);
+      });
+      EXPECT_TRUE(running_at_39);
+      EXPECT_TRUE(finished) << "row 38 did not finish the level";
+      EXPECT_FALSE(escape_needed) << "row 38 did not end the run";
+   }
+}
+
+TEST_F(RunLevel, ColourOneUnitOffThePathEndsTheRun)
+{
+   struct off_by_one {
+      const char *name;
+      int rgb;
+   };
+   const off_by_one cases[] = {
+      {"red + 1", 0x0BC80A}, {"green - 1", 0x0AC70A}, {"blue + 1", 0x0AC80B}};
+   for (const off_by_one &c : cases) {
+      SCOPED_TRACE(c.name);
+      BITMAP *image = filled_level(path_green);
+      rectfill(image, 300, 300, 500, 320, makecol(c.rgb >> 16, (c.rgb >> 8) & 255, c.rgb & 255));
+      write_level(0, image);
+      destroy_bitmap(image);
+      const bool finished = play(0, [&](harness::XClient &hand) {
+         hand.move(400, 310);
+         harness::sleep_for(0.15);
+         hand.move(400, 20);
+      });
+      EXPECT_FALSE(finished);
+      EXPECT_FALSE(escape_needed) << "the run did not end on the off-colour strip";
+   }
+}
+
+TEST_F(RunLevel, JumpAcrossAWallBetweenPassesGoesUnnoticed)
+{
+   // Two columns of path joined only at the start pad, split by a wall 100 px wide.
+   BITMAP *image = filled_level(wall_grey);
+   const int green = makecol(10, 200, 10);
+   rectfill(image, 380, 540, 620, 599, green);
+   rectfill(image, 380, 0, 420, 599, green);
+   rectfill(image, 520, 0, 560, 599, green);
+   write_level(0, image);
+   destroy_bitmap(image);
+   bool running_after_jump = false;
+   const bool finished = play(0, [&](harness::XClient &hand) {
+      hand.move(400, 300);  // a jump up the first column
+      harness::sleep_for(0.05);
+      hand.move(540, 300);  // across the wall in one step
+      running_after_jump = still_running();
+      hand.move(540, 30);
+   });
+   EXPECT_TRUE(running_after_jump);
+   EXPECT_TRUE(finished);
+   EXPECT_FALSE(escape_needed);
+}
+
+TEST_F(RunLevel, PointerLandingInTheLabelBoxReadsTheLabel)
+{
+   // A jump from row 39 into the label box: the label is part of the image the run tests, so a
+   // glyph pixel is wall even on an orange level, while the orange around it is that level's path.
+   struct label_case {
+      const char *name;
+      int path_rgb;
+      int x, y;
+      bool finished;
+   };
+   const label_case cases[] = {
+      {"green level, glyph pixel", path_green, 371, 11, false},
+      {"green level, box background", path_green, 377, 10, false},
+      {"orange level, box background", 0xFFC864, 377, 10, true},
+      {"orange level, glyph pixel", 0xFFC864, 371, 11, false},
+   };
+   for (const label_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      BITMAP *image = filled_level(c.path_rgb);
+      write_level(0, image);
+      destroy_bitmap(image);
+      uint32_t landed_on = 0;
+      const bool finished = play(0, [&](harness::XClient &hand) {
+         landed_on = hand.pixel(c.x, c.y);
+         hand.move(c.x, 39);
+         harness::sleep_for(0.05);
+         hand.move(c.x, c.y);
+      });
+      EXPECT_EQ(landed_on == 0x0000FF, std::string(c.name).find("glyph") != std::string::npos)
+         << "the case's pixel is " << harness::colour_name(landed_on);
+      EXPECT_EQ(finished, c.finished);
+      EXPECT_FALSE(escape_needed);
+   }
+}
+
+TEST_F(RunLevel, EscapeComesFirst)
+{
+   // Escape already held when the run starts: the level is shown and the pointer moved, then
+   // the first pass ends the run.
+   BITMAP *image = filled_level(path_green);
+   write_level(0, image);
+   destroy_bitmap(image);
+   move_away_from_start();
+   x.key_down(XK_Escape);
+   harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
+   const bool finished = run_level(0);
+   const bool pointer_moved = x.wait_for_pointer(400, 570, 2.0);
+   x.key_up(XK_Escape);
+   EXPECT_FALSE(finished);
+   EXPECT_TRUE(pointer_moved);
+   EXPECT_EQ(x.pixel(100, 300), static_cast<uint32_t>(path_green));
+
+   // Escape pressed in the same input batch as a move onto the path inside the finish band:
+   // the Escape test comes before the finish test, so the run is not finished.
+   const bool finished_in_band = play(0, [&](harness::XClient &hand) {
+      hand.key_down(XK_Escape);
+      hand.move(100, 20);
+      harness::sleep_for(0.1);
+      hand.key_up(XK_Escape);
+   });
+   EXPECT_FALSE(finished_in_band);
+   EXPECT_FALSE(escape_needed);
+}
+
+TEST_F(RunLevel, ReferenceColourIsReadAtTheLevelsOwnPoint)
+{
+   // Levels 1 to 3 read the path colour beside the start point; a start point of another
+   // colour ends the run on its first pass. Level 4 reads it at the start point itself.
+   struct reference_case {
+      int counter;
+      int x, y;
+   };
+   const reference_case cases[] = {{0, 404, 571}, {1, 429, 586}, {2, 420, 580}};
+   for (const reference_case &c : cases) {
+      SCOPED_TRACE("level " + std::to_string(c.counter + 1));
+      BITMAP *image = filled_level(wall_grey);
+      putpixel(image, c.x, c.y, makecol(10, 200, 10));
+      write_level(c.counter, image);
+      destroy_bitmap(image);
+      EXPECT_FALSE(play(c.counter, [](harness::XClient &) {}));
+      EXPECT_FALSE(escape_needed) << "the start point was taken for path";
+   }
+   BITMAP *image = filled_level(wall_grey);
+   putpixel(image, 400, 570, makecol(10, 200, 10));
+   write_level(3, image);
+   destroy_bitmap(image);
+   EXPECT_FALSE(play(3, [](harness::XClient &) {}));
+   EXPECT_TRUE(escape_needed) << "level 4 did not take its path colour at the start point";
+}
+
+TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
+{
+   // The second run sees the file as it is then: its own picture and its own path colour.
+   const int colours[] = {path_green, 0x2050E0};
+   for (int rgb : colours) {
+      SCOPED_TRACE(harness::colour_name(rgb));
+      BITMAP *image = filled_level(wall_grey);
+      rectfill(image, 380, 0, 420, 599, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+      write_level(0, image);
+      destroy_bitmap(image);
+      uint32_t shown = 0;
+      const bool finished = play(0, [&](harness::XClient &hand) {
+         shown = hand.pixel(400, 300);
+         hand.move(400, 30);
+      });
+      EXPECT_EQ(shown, static_cast<uint32_t>(rgb));
+      EXPECT_TRUE(finished);
+   }
+}
+
+}  // namespace

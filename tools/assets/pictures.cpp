@@ -1,0 +1,390 @@
+// The picture half of steadyhand-assets: draws every picture with cairo, then writes each as a
+// BMP through Allegro under GAME_DIR/BITMAP. Also the shared drawing kit (pictures_art.h).
+#include <allegro.h>
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "assets.h"
+#include "pictures_art.h"
+
+namespace art {
+
+// ---------------------------------------------------------------------------------------------
+// Images and canvases
+
+Image::Image(int width, int height, Rgb fill)
+    : w(width), h(height),
+      px(static_cast<std::size_t>(width) * height,
+         (static_cast<std::uint32_t>(fill.r) << 16) | (fill.g << 8) | fill.b)
+{
+}
+
+Rgb Image::at(int x, int y) const
+{
+   const std::uint32_t v = px[static_cast<std::size_t>(y) * w + x];
+   return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+           static_cast<int>(v & 255)};
+}
+
+void Image::set(int x, int y, Rgb c)
+{
+   px[static_cast<std::size_t>(y) * w + x] =
+       (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) |
+       static_cast<std::uint32_t>(c.b);
+}
+
+namespace {
+
+cairo_font_options_t *fixed_font_options()
+{
+   static cairo_font_options_t *options = [] {
+      cairo_font_options_t *o = cairo_font_options_create();
+      cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+      return o;
+   }();
+   return options;
+}
+
+}  // namespace
+
+Canvas::Canvas(int width, int height)
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      cr_(cairo_create(surface_)), w_(width), h_(height)
+{
+   cairo_set_font_options(cr_, fixed_font_options());
+   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
+}
+
+Canvas::~Canvas()
+{
+   cairo_destroy(cr_);
+   cairo_surface_destroy(surface_);
+}
+
+namespace {
+
+std::uint32_t raw_pixel(cairo_surface_t *surface, int x, int y)
+{
+   cairo_surface_flush(surface);
+   const unsigned char *data = cairo_image_surface_get_data(surface);
+   const int stride = cairo_image_surface_get_stride(surface);
+   return *reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride +
+                                                    4 * static_cast<std::size_t>(x));
+}
+
+int unpremultiply(int channel, int alpha)
+{
+   return alpha == 0 ? 0 : std::min(255, (channel * 255 + alpha / 2) / alpha);
+}
+
+}  // namespace
+
+Rgb Canvas::rgb(int x, int y) const
+{
+   const std::uint32_t v = raw_pixel(surface_, x, y);
+   const int a = static_cast<int>(v >> 24);
+   return {unpremultiply((v >> 16) & 255, a), unpremultiply((v >> 8) & 255, a),
+           unpremultiply(v & 255, a)};
+}
+
+int Canvas::alpha(int x, int y) const
+{
+   return static_cast<int>(raw_pixel(surface_, x, y) >> 24);
+}
+
+Image Canvas::image() const
+{
+   cairo_surface_flush(surface_);
+   const unsigned char *data = cairo_image_surface_get_data(surface_);
+   const int stride = cairo_image_surface_get_stride(surface_);
+   Image out(w_, h_);
+   for (int y = 0; y < h_; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
+      for (int x = 0; x < w_; ++x)
+         out.px[static_cast<std::size_t>(y) * w_ + x] = row[x] & 0xffffffu;
+   }
+   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts: DejaVu faces read from their files, so every machine draws the same letters.
+
+namespace {
+
+const char font_folder[] = "/usr/share/fonts/truetype/dejavu/";
+
+struct LoadedFont {
+   const char *file;
+   const char *family;
+   cairo_font_weight_t weight;
+   cairo_font_face_t *face;
+};
+
+LoadedFont loaded_fonts[] = {
+    {"DejaVuSans.ttf", "DejaVu Sans", CAIRO_FONT_WEIGHT_NORMAL, nullptr},
+    {"DejaVuSans-Bold.ttf", "DejaVu Sans", CAIRO_FONT_WEIGHT_BOLD, nullptr},
+    {"DejaVuSerif-Bold.ttf", "DejaVu Serif", CAIRO_FONT_WEIGHT_BOLD, nullptr},
+    {"DejaVuSansCondensed-Bold.ttf", "DejaVu Sans Condensed", CAIRO_FONT_WEIGHT_BOLD, nullptr},
+};
+
+FT_Library freetype = nullptr;
+const cairo_user_data_key_t ft_face_key = {};
+
+void done_ft_face(void *face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+
+cairo_font_face_t *open_font(LoadedFont &font)
+{
+   if (font.face)
+      return font.face;
+   const std::string path = std::string(font_folder) + font.file;
+   FT_Face ft_face = nullptr;
+   if ((freetype || FT_Init_FreeType(&freetype) == 0) &&
+       FT_New_Face(freetype, path.c_str(), 0, &ft_face) == 0) {
+      font.face = cairo_ft_font_face_create_for_ft_face(ft_face, 0);
+      cairo_font_face_set_user_data(font.face, &ft_face_key, ft_face, done_ft_face);
+   } else {
+      std::fprintf(stderr,
+                   "steadyhand-assets: cannot read %s (package fonts-dejavu-core); "
+                   "the pictures fall back to the system's %s\n",
+                   path.c_str(), font.family);
+      font.face = cairo_toy_font_face_create(font.family, CAIRO_FONT_SLANT_NORMAL, font.weight);
+   }
+   return font.face;
+}
+
+}  // namespace
+
+void use_font(cairo_t *cr, Font font, double size)
+{
+   cairo_set_font_face(cr, open_font(loaded_fonts[static_cast<int>(font)]));
+   cairo_set_font_size(cr, size);
+   cairo_set_font_options(cr, fixed_font_options());
+}
+
+void release_fonts()
+{
+   for (LoadedFont &font : loaded_fonts) {
+      if (font.face)
+         cairo_font_face_destroy(font.face);
+      font.face = nullptr;
+   }
+   // Cairo may still hold the faces in its caches, which then keep their FreeType faces (and so
+   // the library) alive until the program ends.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text and shapes
+
+double text_width(cairo_t *cr, const std::string &text)
+{
+   cairo_text_extents_t extents;
+   cairo_text_extents(cr, text.c_str(), &extents);
+   return extents.x_advance;
+}
+
+namespace {
+
+double start_x(cairo_t *cr, double x, Align align, const std::string &text)
+{
+   switch (align) {
+   case Align::left:
+      return x;
+   case Align::centre:
+      return x - text_width(cr, text) / 2;
+   case Align::right:
+      return x - text_width(cr, text);
+   }
+   return x;
+}
+
+}  // namespace
+
+void text_path(cairo_t *cr, double x, double baseline, Align align, const std::string &text)
+{
+   cairo_move_to(cr, start_x(cr, x, align, text), baseline);
+   cairo_text_path(cr, text.c_str());
+}
+
+void show_text(cairo_t *cr, double x, double baseline, Align align, const std::string &text)
+{
+   cairo_move_to(cr, start_x(cr, x, align, text), baseline);
+   cairo_show_text(cr, text.c_str());
+}
+
+std::vector<std::string> wrap_text(cairo_t *cr, const std::string &text, double width)
+{
+   std::vector<std::string> lines;
+   std::string line;
+   std::size_t pos = 0;
+   while (pos < text.size()) {
+      std::size_t end = text.find(' ', pos);
+      if (end == std::string::npos)
+         end = text.size();
+      const std::string word = text.substr(pos, end - pos);
+      pos = end + 1;
+      if (word.empty())
+         continue;
+      const std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && text_width(cr, candidate) > width) {
+         lines.push_back(line);
+         line = word;
+      } else {
+         line = candidate;
+      }
+   }
+   if (!line.empty())
+      lines.push_back(line);
+   return lines;
+}
+
+void set_colour(cairo_t *cr, Rgb c, double alpha)
+{
+   cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
+}
+
+void add_stop(cairo_pattern_t *pattern, double offset, Rgb c, double alpha)
+{
+   cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                                     alpha);
+}
+
+void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r)
+{
+   r = std::min(r, std::min(w, h) / 2);
+   const double pi = 3.14159265358979323846;
+   cairo_new_sub_path(cr);
+   cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
+   cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
+   cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
+   cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
+   cairo_close_path(cr);
+}
+
+Rgb mix(Rgb a, Rgb b, double t)
+{
+   auto channel = [t](int u, int v) {
+      return static_cast<int>(std::lround(u + (v - u) * t));
+   };
+   return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random numbers
+
+std::uint32_t Random::next()
+{
+   state_ ^= state_ << 13;
+   state_ ^= state_ >> 17;
+   state_ ^= state_ << 5;
+   return state_;
+}
+
+double Random::uniform() { return (next() >> 8) / 16777216.0; }
+
+double Random::range(double low, double high) { return low + (high - low) * uniform(); }
+
+int Random::below(int n) { return static_cast<int>(uniform() * n); }
+
+// ---------------------------------------------------------------------------------------------
+// Sprites
+
+Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int width, int height)
+{
+   Image out(width, height, pink);
+   for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+         const int ux = left + x;
+         const int uy = top + y;
+         if (ux < 0 || uy < 0 || ux >= under.w || uy >= under.h)
+            continue;
+         const int a = layer.alpha(ux, uy);
+         if (a == 0)
+            continue;
+         const std::uint32_t v = raw_pixel(layer.surface(), ux, uy);
+         const Rgb below = under.at(ux, uy);
+         auto over = [a](int premultiplied, int base) {
+            return std::min(255, premultiplied + (base * (255 - a) + 127) / 255);
+         };
+         Rgb c = {over((v >> 16) & 255, below.r), over((v >> 8) & 255, below.g),
+                  over(v & 255, below.b)};
+         if (c == pink)
+            c.g = 1;  // opaque pixels never read as transparent
+         out.set(x, y, c);
+      }
+   }
+   return out;
+}
+
+}  // namespace art
+
+// ---------------------------------------------------------------------------------------------
+// Writing the files
+
+namespace {
+
+bool save_picture(const art::Image &image, const std::string &path)
+{
+   BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
+   if (!bitmap)
+      return false;
+   for (int y = 0; y < image.h; ++y) {
+      for (int x = 0; x < image.w; ++x) {
+         const art::Rgb c = image.at(x, y);
+         putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
+      }
+   }
+   PALETTE palette;
+   for (int i = 0; i < PAL_SIZE; ++i)
+      palette[i].r = palette[i].g = palette[i].b = palette[i].filler = 0;
+   const bool saved = save_bmp(path.c_str(), bitmap, palette) == 0;
+   destroy_bitmap(bitmap);
+   return saved;
+}
+
+}  // namespace
+
+int write_pictures(const std::string &game_dir)
+{
+   set_color_depth(32);
+   const std::string folder = game_dir + "/BITMAP";
+   std::error_code error;
+   std::filesystem::create_directories(folder, error);
+
+   const std::pair<const char *, std::function<art::Image()>> pictures[] = {
+       {"menu.bmp", art::draw_menu},
+       {"menu_start.bmp", [] { return art::draw_menu_highlight(0); }},
+       {"menu_help.bmp", [] { return art::draw_menu_highlight(1); }},
+       {"menu_exit.bmp", [] { return art::draw_menu_highlight(2); }},
+       {"help.bmp", art::draw_help},
+       {"menu_back.bmp", art::draw_help_back_highlight},
+       {"cursor.bmp", art::draw_cursor},
+       {"a.bmp", [] { return art::draw_level(1); }},
+       {"b.bmp", [] { return art::draw_level(2); }},
+       {"c.bmp", [] { return art::draw_level(3); }},
+       {"d.bmp", [] { return art::draw_level(4); }},
+       {"scary.bmp", art::draw_scary},
+   };
+
+   int failures = 0;
+   for (const auto &[name, draw] : pictures) {
+      const std::string path = folder + "/" + name;
+      if (!save_picture(draw(), path)) {
+         std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
+         ++failures;
+      }
+   }
+   art::release_fonts();
+   return failures;
+}

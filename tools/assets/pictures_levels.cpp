@@ -1,0 +1,639 @@
+// The four level pictures: a themed background, a winding path in one exact colour from the
+// start pad at the bottom into the finish band at the top, and the start and finish marks.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pictures_art.h"
+
+namespace art {
+namespace {
+
+constexpr int window_w = 800;
+constexpr int window_h = 600;
+constexpr double pi = 3.14159265358979323846;
+
+// The game: rows 0..finish_row finish a level; it paints "LEVEL n" over the label box.
+constexpr int finish_row = 38;
+constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
+constexpr Rgb label_paper = {255, 200, 100};
+
+// The start pad holds the start point (400, 570) and every level's reference point.
+constexpr double pad_x = 368, pad_y = 554, pad_w = 88, pad_h = 38, pad_r = 12;
+constexpr double route_start_x = 412, route_start_y = 562;  // its round end stays in the pad
+
+struct Point {
+   double x, y;
+};
+
+// A corner of the route; the stretch that ends here may wave across its line.
+struct Waypoint {
+   double x, y;
+   double wave_amplitude = 0;
+   int half_waves = 0;
+};
+
+struct Level {
+   const char *name;
+   Rgb path;        // the one exact colour of the path
+   Rgb edge;        // the kerb drawn around it
+   double width;    // path width
+   double radius;   // how round its corners are
+   double kerb;     // kerb width on each side
+   bool glow;       // a neon glow instead of a hard shadow
+   std::vector<Waypoint> route;
+   void (*background)(cairo_t *cr, Random &random);
+   std::uint32_t seed;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Route geometry: straight stretches (optionally waving), corners rounded by quadratic curves.
+
+std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius)
+{
+   const std::size_t n = route.size();
+   std::vector<double> cut(n, 0.0);
+   auto length = [&](std::size_t a, std::size_t b) {
+      return std::hypot(route[b].x - route[a].x, route[b].y - route[a].y);
+   };
+   for (std::size_t i = 1; i + 1 < n; ++i) {
+      const double lin = length(i - 1, i), lout = length(i, i + 1);
+      const double ix = (route[i].x - route[i - 1].x) / lin, iy = (route[i].y - route[i - 1].y) / lin;
+      const double ox = (route[i + 1].x - route[i].x) / lout, oy = (route[i + 1].y - route[i].y) / lout;
+      const double turn = std::acos(std::clamp(ix * ox + iy * oy, -1.0, 1.0));
+      cut[i] = std::min({radius * std::tan(std::min(turn, 2.6) / 2), 0.48 * lin, 0.48 * lout});
+   }
+
+   std::vector<Point> points = {{route[0].x, route[0].y}};
+   for (std::size_t i = 1; i < n; ++i) {
+      const double len = length(i - 1, i);
+      const double dx = (route[i].x - route[i - 1].x) / len, dy = (route[i].y - route[i - 1].y) / len;
+      const Point a = {route[i - 1].x + dx * cut[i - 1], route[i - 1].y + dy * cut[i - 1]};
+      const Point b = {route[i].x - dx * cut[i], route[i].y - dy * cut[i]};
+      const double straight = std::hypot(b.x - a.x, b.y - a.y);
+      const int steps = std::max(2, static_cast<int>(straight / 2));
+      for (int k = 1; k <= steps; ++k) {
+         const double s = static_cast<double>(k) / steps;
+         // The wave eases in over its first half-wave and out over its last, so it leaves and
+         // joins the straight line without a kink.
+         const int waves = std::max(route[i].half_waves, 1);
+         const double ramp = std::clamp(std::min(s, 1 - s) * waves, 0.0, 1.0);
+         const double ease = ramp * ramp * (3 - 2 * ramp);
+         const double wave = route[i].wave_amplitude * ease * std::sin(waves * pi * s);
+         points.push_back({a.x + (b.x - a.x) * s - dy * wave, a.y + (b.y - a.y) * s + dx * wave});
+      }
+      if (i + 1 < n && cut[i] > 0) {
+         const double lout = length(i, i + 1);
+         const Point c = {route[i].x + (route[i + 1].x - route[i].x) / lout * cut[i],
+                          route[i].y + (route[i + 1].y - route[i].y) / lout * cut[i]};
+         const int corner_steps = 24;
+         for (int k = 1; k <= corner_steps; ++k) {
+            const double t = static_cast<double>(k) / corner_steps, u = 1 - t;
+            points.push_back({u * u * b.x + 2 * u * t * route[i].x + t * t * c.x,
+                              u * u * b.y + 2 * u * t * route[i].y + t * t * c.y});
+         }
+      }
+   }
+   return points;
+}
+
+void add_polyline(cairo_t *cr, const std::vector<Point> &points, double dx = 0, double dy = 0)
+{
+   cairo_new_path(cr);
+   cairo_move_to(cr, points[0].x + dx, points[0].y + dy);
+   for (std::size_t i = 1; i < points.size(); ++i)
+      cairo_line_to(cr, points[i].x + dx, points[i].y + dy);
+}
+
+// Strokes the route and fills the pad, both grown by extra on each side, shifted by (dx, dy).
+void route_shape(cairo_t *cr, const std::vector<Point> &points, double width, double extra,
+                 double dx = 0, double dy = 0)
+{
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+   cairo_set_line_width(cr, width + 2 * extra);
+   add_polyline(cr, points, dx, dy);
+   cairo_stroke(cr);
+   rounded_rect(cr, pad_x - extra + dx, pad_y - extra + dy, pad_w + 2 * extra, pad_h + 2 * extra,
+                pad_r + extra);
+   cairo_fill(cr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backgrounds
+
+void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
+{
+   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_h);
+   add_stop(gradient, 0, top);
+   add_stop(gradient, 1, bottom);
+   cairo_set_source(cr, gradient);
+   cairo_paint(cr);
+   cairo_pattern_destroy(gradient);
+}
+
+void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
+{
+   cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
+   add_stop(spot, 0, colour, alpha);
+   add_stop(spot, 1, colour, 0);
+   cairo_set_source(cr, spot);
+   cairo_arc(cr, x, y, radius, 0, 2 * pi);
+   cairo_fill(cr);
+   cairo_pattern_destroy(spot);
+}
+
+void vignette(cairo_t *cr, double strength)
+{
+   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
+   add_stop(shade, 0, {0, 0, 0}, 0);
+   add_stop(shade, 1, {0, 0, 0}, strength);
+   cairo_set_source(cr, shade);
+   cairo_paint(cr);
+   cairo_pattern_destroy(shade);
+}
+
+void meadow(cairo_t *cr, Random &random)
+{
+   vertical_gradient(cr, {118, 178, 74}, {62, 128, 52});
+   for (int i = 0; i < 14; ++i)
+      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(60, 150),
+                i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
+   // Tufts of grass.
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+   for (int i = 0; i < 520; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600);
+      const Rgb blade = random.below(3) == 0 ? Rgb{168, 214, 96} : Rgb{40, 96, 38};
+      set_colour(cr, blade, 0.55);
+      cairo_set_line_width(cr, 1.6);
+      for (int b = -2; b <= 2; ++b) {
+         cairo_move_to(cr, x + b * 2, y);
+         cairo_curve_to(cr, x + b * 2, y - 6, x + b * 4, y - 8, x + b * 5 + random.range(-1, 1),
+                        y - random.range(9, 14));
+         cairo_stroke(cr);
+      }
+   }
+   // Flowers: white daisies, pink and violet blossoms with yellow hearts.
+   const Rgb petals[] = {{250, 250, 246}, {246, 140, 190}, {176, 130, 230}, {250, 250, 246}};
+   for (int i = 0; i < 90; ++i) {
+      const double x = random.range(10, 790), y = random.range(10, 590);
+      const double size = random.range(3.0, 5.0);
+      set_colour(cr, petals[random.below(4)]);
+      for (int p = 0; p < 5; ++p) {
+         const double angle = p * 2 * pi / 5 + i;
+         cairo_arc(cr, x + std::cos(angle) * size, y + std::sin(angle) * size, size * 0.62, 0, 2 * pi);
+         cairo_fill(cr);
+      }
+      set_colour(cr, {255, 214, 40});
+      cairo_arc(cr, x, y, size * 0.5, 0, 2 * pi);
+      cairo_fill(cr);
+   }
+   vignette(cr, 0.35);
+}
+
+void lagoon(cairo_t *cr, Random &random)
+{
+   vertical_gradient(cr, {24, 104, 150}, {10, 48, 96});
+   for (int i = 0; i < 10; ++i)
+      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 180),
+                {60, 170, 200}, 0.25);
+   // Ripples.
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+   for (int i = 0; i < 150; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600), len = random.range(14, 40);
+      set_colour(cr, {190, 236, 255}, random.range(0.18, 0.4));
+      cairo_set_line_width(cr, 1.5);
+      cairo_move_to(cr, x - len, y);
+      cairo_curve_to(cr, x - len / 3, y - 4, x + len / 3, y + 4, x + len, y);
+      cairo_stroke(cr);
+   }
+   // Lily pads with a few pale blossoms, and rising bubbles.
+   for (int i = 0; i < 26; ++i) {
+      const double x = random.range(20, 780), y = random.range(20, 580), r = random.range(9, 17);
+      const double notch = random.range(0, 2 * pi);
+      set_colour(cr, {22, 70, 60}, 0.4);
+      cairo_move_to(cr, x + 2, y + 3);
+      cairo_arc(cr, x + 2, y + 3, r, notch + 0.35, notch + 2 * pi - 0.35);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      set_colour(cr, {74, 150, 70});
+      cairo_move_to(cr, x, y);
+      cairo_arc(cr, x, y, r, notch + 0.35, notch + 2 * pi - 0.35);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      set_colour(cr, {110, 186, 90});
+      cairo_set_line_width(cr, 1);
+      cairo_arc(cr, x, y, r * 0.6, notch + 0.6, notch + 2 * pi - 0.6);
+      cairo_stroke(cr);
+      if (i % 3 == 0) {
+         set_colour(cr, {255, 236, 246});
+         for (int p = 0; p < 6; ++p) {
+            const double angle = p * pi / 3;
+            cairo_arc(cr, x + std::cos(angle) * 3.5, y + std::sin(angle) * 3.5, 3, 0, 2 * pi);
+            cairo_fill(cr);
+         }
+         set_colour(cr, {255, 210, 60});
+         cairo_arc(cr, x, y, 2.5, 0, 2 * pi);
+         cairo_fill(cr);
+      }
+   }
+   for (int i = 0; i < 60; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(1.5, 4);
+      set_colour(cr, {220, 246, 255}, 0.5);
+      cairo_set_line_width(cr, 1);
+      cairo_arc(cr, x, y, r, 0, 2 * pi);
+      cairo_stroke(cr);
+   }
+   vignette(cr, 0.4);
+}
+
+void canyon(cairo_t *cr, Random &random)
+{
+   vertical_gradient(cr, {176, 86, 56}, {96, 40, 44});
+   // Rock strata: wavy bands of reds, ochres and browns.
+   const Rgb strata[] = {{196, 110, 66}, {150, 64, 50}, {214, 140, 84}, {128, 54, 48},
+                         {170, 90, 60}, {110, 46, 44}};
+   double y = -10;
+   int band = 0;
+   while (y < 620) {
+      const double thickness = random.range(26, 60);
+      const double phase = random.range(0, 2 * pi), amplitude = random.range(4, 12);
+      cairo_new_path(cr);
+      cairo_move_to(cr, 0, y + amplitude * std::sin(phase));
+      for (int x = 0; x <= 800; x += 10)
+         cairo_line_to(cr, x, y + amplitude * std::sin(phase + x / 90.0));
+      for (int x = 800; x >= 0; x -= 10)
+         cairo_line_to(cr, x, y + thickness + amplitude * std::sin(phase + 0.7 + x / 80.0));
+      cairo_close_path(cr);
+      set_colour(cr, strata[band % 6], 0.55);
+      cairo_fill(cr);
+      y += thickness * 0.8;
+      ++band;
+   }
+   // Pebbles and cracks.
+   for (int i = 0; i < 160; ++i) {
+      const double x = random.range(0, 800), py = random.range(0, 600);
+      const double rx = random.range(2, 6), ry = rx * random.range(0.5, 0.8);
+      cairo_save(cr);
+      cairo_translate(cr, x, py);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
+      cairo_restore(cr);
+      set_colour(cr, random.below(2) ? Rgb{90, 40, 36} : Rgb{230, 176, 120}, 0.6);
+      cairo_fill(cr);
+   }
+   cairo_set_line_width(cr, 1.2);
+   for (int i = 0; i < 24; ++i) {
+      double x = random.range(0, 800), cy = random.range(0, 600);
+      cairo_move_to(cr, x, cy);
+      for (int s = 0; s < 6; ++s) {
+         x += random.range(-14, 14);
+         cy += random.range(4, 14);
+         cairo_line_to(cr, x, cy);
+      }
+      set_colour(cr, {70, 28, 30}, 0.55);
+      cairo_stroke(cr);
+   }
+   // Little cacti.
+   for (int i = 0; i < 14; ++i) {
+      const double x = random.range(30, 770), base = random.range(60, 590);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      set_colour(cr, {60, 120, 70});
+      cairo_set_line_width(cr, 6);
+      cairo_move_to(cr, x, base);
+      cairo_line_to(cr, x, base - 22);
+      cairo_stroke(cr);
+      cairo_set_line_width(cr, 4);
+      cairo_move_to(cr, x, base - 9);
+      cairo_line_to(cr, x - 7, base - 11);
+      cairo_line_to(cr, x - 7, base - 18);
+      cairo_stroke(cr);
+      cairo_move_to(cr, x, base - 13);
+      cairo_line_to(cr, x + 7, base - 15);
+      cairo_line_to(cr, x + 7, base - 21);
+      cairo_stroke(cr);
+   }
+   vignette(cr, 0.45);
+}
+
+void space(cairo_t *cr, Random &random)
+{
+   vertical_gradient(cr, {8, 8, 26}, {24, 10, 44});
+   // Nebulae.
+   const Rgb clouds[] = {{120, 40, 160}, {30, 80, 170}, {170, 40, 90}};
+   for (int i = 0; i < 16; ++i)
+      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 220),
+                clouds[i % 3], random.range(0.12, 0.3));
+   // Stars, a few of them bright with rays.
+   for (int i = 0; i < 700; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
+      const Rgb tint = random.below(3) == 0 ? Rgb{170, 200, 255} : Rgb{240, 240, 255};
+      set_colour(cr, tint, random.range(0.4, 0.95));
+      cairo_arc(cr, x, y, r, 0, 2 * pi);
+      cairo_fill(cr);
+   }
+   for (int i = 0; i < 10; ++i) {
+      const double x = random.range(20, 780), y = random.range(20, 580);
+      soft_spot(cr, x, y, 9, {200, 220, 255}, 0.6);
+      set_colour(cr, {230, 240, 255}, 0.7);
+      cairo_set_line_width(cr, 1);
+      cairo_move_to(cr, x - 8, y);
+      cairo_line_to(cr, x + 8, y);
+      cairo_move_to(cr, x, y - 8);
+      cairo_line_to(cr, x, y + 8);
+      cairo_stroke(cr);
+   }
+   // A ringed planet low on the right.
+   const double px = 700, py = 470, pr = 46;
+   cairo_pattern_t *body = cairo_pattern_create_radial(px - 18, py - 18, 4, px, py, pr);
+   add_stop(body, 0, {130, 200, 230});
+   add_stop(body, 0.7, {50, 90, 160});
+   add_stop(body, 1, {20, 30, 70});
+   cairo_set_source(cr, body);
+   cairo_arc(cr, px, py, pr, 0, 2 * pi);
+   cairo_fill(cr);
+   cairo_pattern_destroy(body);
+   cairo_save(cr);
+   cairo_translate(cr, px, py);
+   cairo_rotate(cr, -0.35);
+   cairo_scale(cr, 1, 0.25);
+   cairo_set_line_width(cr, 9);
+   set_colour(cr, {190, 170, 230}, 0.65);
+   cairo_arc(cr, 0, 0, pr * 1.6, 0, 2 * pi);
+   cairo_restore(cr);
+   cairo_stroke(cr);
+   vignette(cr, 0.5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start and finish marks
+
+void finish_band(cairo_t *cr, const Level &level, double exit_x)
+{
+   // A dark band over the finish rows, with a chequered strip along its lower edge.
+   set_colour(cr, {10, 10, 20}, 0.55);
+   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
+   cairo_fill(cr);
+   const double square = 6;
+   for (int row = 0; row < 2; ++row) {
+      for (int column = 0; column * square < window_w; ++column) {
+         set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+         cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
+         cairo_fill(cr);
+      }
+   }
+
+   // A plaque in the colours of the "LEVEL n" label the game writes on it.
+   rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
+                label_bottom + 1 - label_top + 12, 6);
+   set_colour(cr, label_paper);
+   cairo_fill_preserve(cr);
+   set_colour(cr, {40, 40, 120});
+   cairo_set_line_width(cr, 2);
+   cairo_stroke(cr);
+
+   // A chequered flag and the word beside the path's way into the band.
+   // On the side away from the middle, where the plaque is.
+   use_font(cr, Font::sans_bold, 15);
+   const std::string word = "FINISH";
+   const double gap = level.width / 2 + level.kerb + 14;
+   const double mark_width = 34 + text_width(cr, word);
+   const bool right_side = exit_x > window_w / 2
+                               ? exit_x + gap + mark_width < window_w - 10
+                               : exit_x - gap - mark_width < 10;
+   const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
+   const double flag_top = 3;
+   set_colour(cr, {230, 230, 230});
+   cairo_set_line_width(cr, 2);
+   cairo_move_to(cr, flag_x + 1, flag_top);
+   cairo_line_to(cr, flag_x + 1, flag_top + 22);
+   cairo_stroke(cr);
+   for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c) {
+         set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
+         cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
+         cairo_fill(cr);
+      }
+   const double word_x = right_side ? flag_x + 34 : flag_x - 8;
+   const Align align = right_side ? Align::left : Align::right;
+   set_colour(cr, {0, 0, 0}, 0.6);
+   show_text(cr, word_x + 1, 20, align, word);
+   set_colour(cr, palette::gold);
+   show_text(cr, word_x, 19, align, word);
+}
+
+void start_mark(cairo_t *cr, const Level &level)
+{
+   use_font(cr, Font::sans_bold, 20);
+   const double baseline = pad_y + pad_h / 2 + 7;
+   const double arrow_tip = pad_x - level.kerb - 6;
+   // An arrow pointing at the pad, and the word before it.
+   cairo_new_path(cr);
+   cairo_move_to(cr, arrow_tip, pad_y + pad_h / 2);
+   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 10);
+   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 4);
+   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 - 4);
+   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 + 4);
+   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 4);
+   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 10);
+   cairo_close_path(cr);
+   set_colour(cr, palette::ink, 0.6);
+   cairo_set_line_width(cr, 3);
+   cairo_stroke_preserve(cr);
+   set_colour(cr, palette::cream);
+   cairo_fill(cr);
+   const double word_right = arrow_tip - 36;
+   set_colour(cr, palette::ink, 0.7);
+   text_path(cr, word_right, baseline, Align::right, "START");
+   cairo_set_line_width(cr, 4);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+   cairo_stroke(cr);
+   set_colour(cr, palette::cream);
+   show_text(cr, word_right, baseline, Align::right, "START");
+}
+
+void level_caption(cairo_t *cr, int number, const Level &level)
+{
+   use_font(cr, Font::sans_bold, 13);
+   const std::string caption = "Level " + std::to_string(number) + " \u00b7 " + level.name;
+   set_colour(cr, palette::ink, 0.7);
+   text_path(cr, window_w - 14, window_h - 12, Align::right, caption);
+   cairo_set_line_width(cr, 3);
+   cairo_stroke(cr);
+   set_colour(cr, palette::cream, 0.9);
+   show_text(cr, window_w - 14, window_h - 12, Align::right, caption);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The one exact colour: no other pixel may share it, nor even fall in its 15-bit colour cell,
+// so the path stays unique at any colour depth the picture is loaded at.
+
+bool same_cell(Rgb a, Rgb b)
+{
+   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
+}
+
+Rgb out_of_cell(Rgb c, Rgb path)
+{
+   int *channels[] = {&c.r, &c.g, &c.b};
+   const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
+   int best_channel = 0, best_value = 0, best_change = 1000;
+   for (int i = 0; i < 3; ++i) {
+      const int candidates[] = {cells[i] * 8 - 1, cells[i] * 8 + 8};
+      for (int value : candidates) {
+         if (value < 0 || value > 255)
+            continue;
+         const int change = std::abs(value - *channels[i]);
+         if (change < best_change) {
+            best_change = change;
+            best_channel = i;
+            best_value = value;
+         }
+      }
+   }
+   *channels[best_channel] = best_value;
+   return c;
+}
+
+Image compose(const Canvas &background, const Canvas &mask, Rgb path)
+{
+   Image out = background.image();
+   for (int y = 0; y < out.h; ++y) {
+      for (int x = 0; x < out.w; ++x) {
+         const int coverage = mask.alpha(x, y);
+         if (coverage == 255) {
+            out.set(x, y, path);
+            continue;
+         }
+         Rgb c = mix(out.at(x, y), path, coverage / 255.0);
+         if (same_cell(c, path))
+            c = out_of_cell(c, path);
+         out.set(x, y, c);
+      }
+   }
+   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The levels
+
+std::vector<Level> levels()
+{
+   const double top = -40;  // the path runs out through the top of the window
+   return {
+       {"Meadow", {236, 196, 112}, {120, 84, 40}, 48, 64, 5, false,
+        {{route_start_x, route_start_y},
+         {412, 462},
+         {176, 462},
+         {176, 292},
+         {622, 292, 30, 3},
+         {622, top}},
+        meadow, 11},
+       {"Lagoon", {255, 132, 116}, {110, 34, 40}, 32, 46, 4, false,
+        {{route_start_x, route_start_y},
+         {412, 500},
+         {664, 500},
+         {664, 394},
+         {136, 394, 18, 5},
+         {136, 282},
+         {566, 282},
+         {566, 168},
+         {236, 168, 14, 3},
+         {236, top}},
+        lagoon, 22},
+       {"Canyon", {84, 226, 204}, {20, 70, 70}, 20, 30, 3, false,
+        {{route_start_x, route_start_y},
+         {412, 522},
+         {700, 522, 10, 6},
+         {700, 446},
+         {100, 446, 14, 10},
+         {100, 112},
+         {190, 112},
+         {190, 356},
+         {280, 356},
+         {280, 112},
+         {370, 112},
+         {370, 356},
+         {460, 356},
+         {460, 112},
+         {550, 112},
+         {550, 356},
+         {640, 356},
+         {640, top}},
+        canyon, 33},
+       {"Star Trail", {255, 226, 64}, {255, 170, 40}, 10, 16, 4, true,
+        {{route_start_x, route_start_y},
+         {412, 530},
+         {710, 530, 8, 12},
+         {710, 482},
+         {90, 482, 10, 24},
+         {90, 430},
+         {640, 430},
+         {700, 380},
+         {150, 380, 8, 18},
+         {90, 330},
+         {90, 110},
+         {147, 110},
+         {147, 290},
+         {205, 290},
+         {205, 110},
+         {262, 110},
+         {262, 290},
+         {320, 290},
+         {320, 110},
+         {377, 110},
+         {377, 290},
+         {434, 290},
+         {434, 110},
+         {492, 110},
+         {492, 290},
+         {549, 290},
+         {549, 110},
+         {607, 110},
+         {607, 290},
+         {664, 290},
+         {664, top}},
+        space, 44},
+   };
+}
+
+}  // namespace
+
+Image draw_level(int number)
+{
+   const Level level = levels().at(number - 1);
+   Random random(level.seed * 2654435761u);
+   const std::vector<Point> points = trace_route(level.route, level.radius);
+   const double exit_x = level.route.back().x;
+
+   Canvas background(window_w, window_h);
+   cairo_t *cr = background.cr();
+   level.background(cr, random);
+
+   // Depth under the path: a shadow, or a neon glow on the last level; then the kerb.
+   if (level.glow) {
+      for (int i = 4; i >= 1; --i) {
+         set_colour(cr, level.edge, 0.07 * (5 - i));
+         route_shape(cr, points, level.width, level.kerb + 2.5 * i);
+      }
+   } else {
+      set_colour(cr, {0, 0, 0}, 0.3);
+      route_shape(cr, points, level.width, level.kerb, 3, 5);
+   }
+   set_colour(cr, level.edge, level.glow ? 0.75 : 1.0);
+   route_shape(cr, points, level.width, level.kerb);
+
+   finish_band(cr, level, exit_x);
+   start_mark(cr, level);
+   level_caption(cr, number, level);
+
+   Canvas mask(window_w, window_h);
+   set_colour(mask.cr(), {255, 255, 255});
+   route_shape(mask.cr(), points, level.width, 0);
+
+   return compose(background, mask, level.path);
+}
+
+}  // namespace art
