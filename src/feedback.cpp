@@ -5,6 +5,8 @@
 
 #include <allegro.h>
 
+#include "assets.h"
+
 namespace {
 
 // Asked again by every cue, so a sound device that appears later is still used; once installed,
@@ -82,7 +84,7 @@ void scary()
    set_volume(200, 0);
    // This is the last screen of the game: a picture that went bad since start-up is not worth
    // ending the game over, so the screen goes on in black.
-   BITMAP *picture = load_bitmap("BITMAP/scary.bmp", nullptr);
+   BITMAP *picture = read_picture("BITMAP/scary.bmp", picture_size::full_window);
    if (picture)
       blit(picture, screen, 0, 0, 0, 0, 800, 600);
    else

@@ -34,7 +34,7 @@ const int finish_row = 38;
 bool run_level(int counter)
 {
    const level &row = levels[counter];
-   BITMAP *image = load_picture(row.image_file);
+   BITMAP *image = load_picture(row.image_file, picture_size::full_window);
    char label[sizeof "LEVEL -2147483648"];
    std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
    // The label goes into the image, so the path test below treats it as wall.
@@ -68,7 +68,7 @@ void play_game(MIDI **level_music)
 {
    stop_sound();
    int counter = 0;
-   BITMAP *pointer_sprite = load_picture("BITMAP/cursor.bmp");
+   BITMAP *pointer_sprite = load_picture("BITMAP/cursor.bmp", picture_size::sprite);
    set_mouse_sprite(pointer_sprite);
 
    bool game_won = false;

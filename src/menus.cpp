@@ -61,10 +61,10 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, int x, 
 
 menu_choice main_menu(MIDI **level_music)
 {
-   BITMAP *background = load_picture("BITMAP/menu.bmp");
+   BITMAP *background = load_picture("BITMAP/menu.bmp", picture_size::full_window);
    BITMAP *highlights[menu_hotspot_count];
    for (std::size_t i = 0; i < menu_hotspot_count; ++i)
-      highlights[i] = load_picture(menu_hotspots[i].highlight_file);
+      highlights[i] = load_picture(menu_hotspots[i].highlight_file, picture_size::sprite);
    BITMAP *work = create_bitmap(800, 600);
    blit(background, screen, 0, 0, 0, 0, 800, 600);
    start_sound(level_music);
@@ -104,8 +104,8 @@ menu_choice main_menu(MIDI **level_music)
 
 void help()
 {
-   BITMAP *picture = load_picture("BITMAP/help.bmp");
-   BITMAP *back_highlight = load_picture("BITMAP/menu_back.bmp");
+   BITMAP *picture = load_picture("BITMAP/help.bmp", picture_size::full_window);
+   BITMAP *back_highlight = load_picture("BITMAP/menu_back.bmp", picture_size::sprite);
    BITMAP *work = create_bitmap(800, 600);
    blit(picture, screen, 0, 0, 0, 0, 800, 600);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -42,6 +43,8 @@ class RunLevel : public ::testing::Test {
       fixture_dir = harness::make_temp_dir("steadyhand-level");
       ASSERT_EQ(mkdir((fixture_dir + "/BITMAP").c_str(), 0755), 0);
    }
+
+   void TearDown() override { std::filesystem::remove_all(fixture_dir); }
 
    // Writes a fixture level image for `counter` and makes the fixture folder the working one.
    void write_level(int counter, BITMAP *image)
@@ -114,7 +117,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const std::string file = std::string(GAME_DIR "/BITMAP/") + char('a' + counter) + ".bmp";
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      const auto route = shortest_route(image, {400, 570}, 38, {370, 10, 425, 17});
+      const auto route = middle_route(image, {400, 570, 0}, 38, {370, 10, 425, 17});
       ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
 
       harness::Picture shown;
@@ -122,10 +125,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const bool finished = play(counter, [&](harness::XClient &hand) {
          start_seen = hand.pointer();
          shown = hand.grab();
-         // One pixel at a time: the library updates the row and the column of the pointer
-         // one after the other, so a diagonal step could be seen half made, off the path.
-         for (const route_point &step : route)
-            hand.move(step.x, step.y);
+         walk_route(hand, route);
       });
       EXPECT_TRUE(finished);
       EXPECT_FALSE(escape_needed);
