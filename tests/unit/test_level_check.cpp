@@ -1,0 +1,333 @@
+// steadyhand-check on the generated pictures, on levels drawn to a known width, and on copies of
+// the generated pictures broken one way each.
+#include <allegro.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string tool = GAME_DIR "/../tools/steadyhand-check";
+const std::string usage_line = "usage: steadyhand-check [FOLDER]\n";
+
+struct ToolRun {
+   int code = -1;
+   std::string out;
+   std::string err;
+};
+
+// The fixtures are drawn and read at the depth the game and the tool load pictures at.
+void start_allegro()
+{
+   static const bool started = [] {
+      install_allegro(SYSTEM_NONE, &errno, atexit);
+      set_color_depth(32);
+      return true;
+   }();
+   (void)started;
+}
+
+// A temp folder holding a copy of the generated BITMAP/, removed with the object.
+class Fixture {
+ public:
+   Fixture() : root_(harness::make_temp_dir("steadyhand-check"))
+   {
+      start_allegro();
+      fs::create_directory(game());
+      fs::copy(GAME_DIR "/BITMAP", game() + "/BITMAP");
+   }
+   ~Fixture() { fs::remove_all(root_); }
+   Fixture(const Fixture &) = delete;
+   Fixture &operator=(const Fixture &) = delete;
+
+   std::string game() const { return root_ + "/game"; }
+   std::string picture(const std::string &name) const { return game() + "/BITMAP/" + name; }
+
+   // Runs the tool with `args` from `working_dir` (the fixture's game folder when empty).
+   ToolRun run(const std::vector<std::string> &args, const std::string &working_dir = "") const
+   {
+      const std::string err_path = root_ + "/stderr.txt";
+      const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      EXPECT_GE(err_fd, 0);
+      harness::SpawnOptions options;
+      options.argv = {tool};
+      options.argv.insert(options.argv.end(), args.begin(), args.end());
+      options.working_dir = working_dir.empty() ? game() : working_dir;
+      options.stderr_fd = err_fd;
+      const harness::RunResult result = harness::run_program(options, 60.0);
+      close(err_fd);
+      EXPECT_FALSE(result.timed_out);
+      EXPECT_TRUE(result.status.exited) << result.status.describe();
+      return {result.status.code, result.out, harness::read_file(err_path)};
+   }
+
+ private:
+   std::string root_;
+};
+
+struct LevelLine {
+   int level;
+   int width;
+   int x, y;
+};
+
+// The report's lines for the levels, in the order printed.
+std::vector<LevelLine> level_lines(const std::string &out)
+{
+   static const std::regex line(
+      R"(level (\d) \(BITMAP/[a-d]\.bmp\): route found, narrowest width (\d+) px at \((\d+), )"
+      R"((\d+)\): twice the distance from there to the nearest wall pixel, less one)");
+   std::vector<LevelLine> found;
+   for (std::sregex_iterator at(out.begin(), out.end(), line), end; at != end; ++at)
+      found.push_back({std::stoi((*at)[1]), std::stoi((*at)[2]), std::stoi((*at)[3]),
+                       std::stoi((*at)[4])});
+   return found;
+}
+
+BITMAP *load(const std::string &path)
+{
+   BITMAP *picture = load_bitmap(path.c_str(), nullptr);
+   if (!picture)
+      throw std::runtime_error("cannot load " + path);
+   return picture;
+}
+
+void save(const std::string &path, BITMAP *picture)
+{
+   EXPECT_EQ(save_bmp(path.c_str(), picture, nullptr), 0) << path;
+   destroy_bitmap(picture);
+}
+
+int opposite(int colour)
+{
+   return makecol(255 - getr(colour), 255 - getg(colour), 255 - getb(colour));
+}
+
+TEST(LevelCheck, GeneratedPicturesFitWithWidthsShrinkingLevelByLevel)
+{
+   Fixture fixture;
+   const ToolRun named = fixture.run({GAME_DIR});
+   EXPECT_EQ(named.code, 0);
+   EXPECT_EQ(named.err, "");
+   const std::vector<LevelLine> levels = level_lines(named.out);
+   ASSERT_EQ(levels.size(), 4u) << named.out;
+   for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(levels[i].level, i + 1);
+      EXPECT_GT(levels[i].width, 0);
+      if (i > 0) {
+         EXPECT_LT(levels[i].width, levels[i - 1].width)
+            << "level " << i + 1 << " against level " << i << " in\n" << named.out;
+      }
+   }
+   const std::string verdict = "all pictures fit the game\n";
+   ASSERT_GE(named.out.size(), verdict.size());
+   EXPECT_EQ(named.out.substr(named.out.size() - verdict.size()), verdict);
+
+   const ToolRun in_place = fixture.run({}, GAME_DIR);
+   EXPECT_EQ(in_place.code, 0);
+   EXPECT_EQ(in_place.out, named.out) << "with no FOLDER the working directory is checked";
+}
+
+// Level 1 drawn on a grey wall: a path pad around the start point and reference point, then the
+// case's way up in the same colour.
+struct WidthCase {
+   const char *name;
+   std::function<void(BITMAP *, int path)> draw;
+   int width;
+   int tolerance;
+   int left, top, right, bottom;  // where the narrowest place must be reported
+};
+
+const WidthCase width_cases[] = {
+   {"a corridor 21 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 410, 499, path); },
+    21, 0, 390, 39, 410, 499},
+   {"a corridor 20 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 409, 499, path); },
+    19, 0, 390, 39, 409, 499},
+   {"two ways up, 11 and 25 wide",
+    [](BITMAP *b, int path) {
+       rectfill(b, 320, 0, 330, 499, path);
+       rectfill(b, 460, 0, 484, 499, path);
+    },
+    25, 0, 460, 39, 484, 499},
+   {"a corridor 61 wide with a neck 7 wide",
+    [](BITMAP *b, int path) {
+       rectfill(b, 370, 0, 430, 499, path);
+       rectfill(b, 370, 250, 396, 260, makecol(64, 64, 64));
+       rectfill(b, 404, 250, 430, 260, makecol(64, 64, 64));
+    },
+    7, 0, 397, 250, 403, 260},
+   {"a corridor 31 wide at 45 degrees",
+    [](BITMAP *b, int path) {
+       rectfill(b, 300, 560, 760, 599, path);
+       const int half = 11;  // 31 / 2 / sqrt(2), to the nearest pixel
+       const int band[] = {760 + half, 600 - half, 760 - half, 600 + half,
+                           160 - half, 0 + half,   160 + half, 0 - half};
+       polygon(b, 4, band, path);
+    },
+    30, 1, 160, 39, 760, 559},
+   {"a corridor 10 wide against the window's edge",
+    [](BITMAP *b, int path) {
+       rectfill(b, 0, 500, 300, 599, path);
+       rectfill(b, 0, 0, 9, 499, path);
+    },
+    19, 0, 0, 39, 9, 499},
+   {"a corridor 36 wide that runs on into the label box, whose row is past the finish",
+    [](BITMAP *b, int path) { rectfill(b, 380, 0, 415, 499, path); }, 35, 0, 380, 39, 415,
+    499},
+};
+
+TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
+{
+   Fixture fixture;
+   for (const WidthCase &test : width_cases) {
+      SCOPED_TRACE(test.name);
+      BITMAP *level = create_bitmap(800, 600);
+      clear_to_color(level, makecol(64, 64, 64));
+      const int path = makecol(10, 200, 10);
+      rectfill(level, 300, 500, 500, 599, path);
+      test.draw(level, path);
+      save(fixture.picture("a.bmp"), level);
+
+      const ToolRun run = fixture.run({});
+      EXPECT_EQ(run.code, 0) << run.err;
+      const std::vector<LevelLine> levels = level_lines(run.out);
+      ASSERT_FALSE(levels.empty()) << run.out;
+      ASSERT_EQ(levels[0].level, 1);
+      EXPECT_NEAR(levels[0].width, test.width, test.tolerance)
+         << "expected width " << test.width << ", actual " << levels[0].width;
+      EXPECT_TRUE(levels[0].x >= test.left && levels[0].x <= test.right &&
+                  levels[0].y >= test.top && levels[0].y <= test.bottom)
+         << "expected the narrowest place in x " << test.left << ".." << test.right << " y "
+         << test.top << ".." << test.bottom << ", actual (" << levels[0].x << ", "
+         << levels[0].y << ")";
+   }
+}
+
+// Each case breaks one thing in a copy of the generated pictures; the tool must name exactly
+// that fault, on one line.
+struct BrokenCase {
+   const char *name;
+   std::function<void(const Fixture &)> breakage;
+   const char *fault;
+};
+
+const BrokenCase broken_cases[] = {
+   {"no BITMAP folder", [](const Fixture &f) { fs::remove_all(f.game() + "/BITMAP"); },
+    "BITMAP/: no such folder"},
+   {"a missing picture", [](const Fixture &f) { fs::remove(f.picture("help.bmp")); },
+    "BITMAP/help.bmp: missing"},
+   {"a full picture of the wrong size",
+    [](const Fixture &f) {
+       BITMAP *small = create_bitmap(640, 480);
+       clear_to_color(small, makecol(20, 30, 40));
+       save(f.picture("menu.bmp"), small);
+    },
+    "BITMAP/menu.bmp: 640 x 480 pixels, must be exactly 800 x 600"},
+   {"a start point off the path colour",
+    [](const Fixture &f) {
+       BITMAP *level = load(f.picture("b.bmp"));
+       rectfill(level, 398, 568, 402, 572, opposite(getpixel(level, 400, 570)));
+       save(f.picture("b.bmp"), level);
+    },
+    "BITMAP/b.bmp: the start point (400, 570) is not the path colour read at (429, 586)"},
+   {"a wall across a level",
+    [](const Fixture &f) {
+       BITMAP *level = load(f.picture("c.bmp"));
+       rectfill(level, 0, 300, 799, 303, opposite(getpixel(level, 420, 580)));
+       save(f.picture("c.bmp"), level);
+    },
+    "BITMAP/c.bmp: no route along the path colour leads from the start point (400, 570) up to "
+    "the finish band (rows 0..38)"},
+   {"a button with no pink",
+    [](const Fixture &f) {
+       BITMAP *button = load(f.picture("menu_help.bmp"));
+       clear_to_color(button, makecol(200, 200, 200));
+       save(f.picture("menu_help.bmp"), button);
+    },
+    "BITMAP/menu_help.bmp: no transparent pixels (pink, 255 0 255)"},
+   {"a button that does not frame its hotspot",
+    [](const Fixture &f) {
+       BITMAP *button = create_bitmap(100, 50);
+       clear_to_color(button, makecol(255, 0, 255));
+       save(f.picture("menu_exit.bmp"), button);
+    },
+    "BITMAP/menu_exit.bmp: placed at (273, 438) it covers x 273..372 y 438..487, which does not "
+    "frame its hotspot x 279..526 y 444..517"},
+   {"a button reaching past the window",
+    [](const Fixture &f) {
+       BITMAP *button = create_bitmap(240, 80);
+       clear_to_color(button, makecol(255, 0, 255));
+       save(f.picture("menu_back.bmp"), button);
+    },
+    "BITMAP/menu_back.bmp: 240 x 80 pixels placed at (564, 520) reach past the 800 x 600 "
+    "window"},
+   {"a pointer whose tip is transparent",
+    [](const Fixture &f) {
+       BITMAP *pointer = load(f.picture("cursor.bmp"));
+       putpixel(pointer, 0, 0, makecol(255, 0, 255));
+       save(f.picture("cursor.bmp"), pointer);
+    },
+    "BITMAP/cursor.bmp: its top-left pixel (0, 0), the pointer's tip, is transparent pink"},
+   {"a picture cut short",
+    [](const Fixture &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
+    "BITMAP/d.bmp: cut short: 500000 bytes, where its header calls for 1440054"},
+   {"garbage in place of a picture",
+    [](const Fixture &f) {
+       std::ofstream garbage(f.picture("scary.bmp"), std::ios::binary | std::ios::trunc);
+       for (int i = 0; i < 200; ++i)
+          garbage << "not a picture ";
+    },
+    "BITMAP/scary.bmp: not a BMP picture that can be read"},
+};
+
+TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
+{
+   for (const BrokenCase &test : broken_cases) {
+      SCOPED_TRACE(test.name);
+      Fixture fixture;
+      test.breakage(fixture);
+      const ToolRun run = fixture.run({});
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(run.err, std::string(test.fault) + "\n");
+   }
+}
+
+TEST(LevelCheck, BadUsageExitsTwoAndHelpExitsZero)
+{
+   Fixture fixture;
+   const std::string a_file = fixture.picture("a.bmp");
+   const struct {
+      std::vector<std::string> args;
+      int code;
+      std::string out_start, err;
+   } cases[] = {
+      {{"--frobnicate"}, 2, "", "steadyhand-check: unknown option --frobnicate\n" + usage_line},
+      {{".", "."}, 2, "", "steadyhand-check: one FOLDER at most\n" + usage_line},
+      {{a_file}, 2, "", "steadyhand-check: " + a_file + " is not a folder\n" + usage_line},
+      {{"--help"}, 0, usage_line, ""},
+   };
+   for (const auto &test : cases) {
+      SCOPED_TRACE(test.args[0]);
+      const ToolRun run = fixture.run(test.args);
+      EXPECT_EQ(run.code, test.code);
+      EXPECT_EQ(run.out.substr(0, test.out_start.size()), test.out_start);
+      EXPECT_EQ(run.out.empty(), test.out_start.empty());
+      EXPECT_EQ(run.err, test.err);
+   }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// steadyhand-check: tells people who make their own levels whether their pictures fit the game.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "picture_checks.h"
+
+namespace {
+
+const char usage[] = "usage: steadyhand-check [FOLDER]\n";
+
+const char help[] =
+   "Checks the pictures in FOLDER/BITMAP (FOLDER: the working directory when not given)\n"
+   "against what the game expects of them: every picture present, readable and of its size;\n"
+   "the lit buttons framing their hotspots and, like the pointer, with transparent pink\n"
+   "(255, 0, 255) pixels; the pointer's tip opaque; each level with a route along its path\n"
+   "colour from the start point (400, 570) up to the finish band (rows 0..38).\n"
+   "\n"
+   "For each level it gives the narrowest width of its roomiest route, the route whose\n"
+   "pixels keep farthest from the walls where it is tightest, and the place where that is:\n"
+   "twice the straight-line distance from that pixel's centre to the nearest wall pixel's\n"
+   "centre, less one, rounded down. A corridor N pixels wide along a row or a column\n"
+   "measures N when N is odd, N - 1 when it is even, and about as much at any slant. A wall\n"
+   "is any pixel not of the path colour, and the box (370, 10)-(425, 17) the game paints\n"
+   "the level's label in; the window's edge is no wall, as it holds the pointer in.\n"
+   "\n"
+   "Each fault is one line on standard error, naming the picture; the widths and the verdict\n"
+   "go to standard output. Exit status: 0 when every picture fits the game, 1 when any does\n"
+   "not, 2 for bad usage.\n";
+
+int bad_usage(const std::string &fault)
+{
+   std::fprintf(stderr, "steadyhand-check: %s\n%s", fault.c_str(), usage);
+   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+   if (argc > 2)
+      return bad_usage("one FOLDER at most");
+   std::string folder = ".";
+   if (argc == 2) {
+      const std::string argument = argv[1];
+      if (argument == "--help" || argument == "-h") {
+         std::printf("%s\n%s", usage, help);
+         return 0;
+      }
+      if (argument.size() > 1 && argument[0] == '-')
+         return bad_usage("unknown option " + argument);
+      folder = argument;
+   }
+   std::error_code error;
+   if (!std::filesystem::is_directory(folder, error))
+      return bad_usage(folder + " is not a folder");
+
+   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+      std::fprintf(stderr, "steadyhand-check: cannot start Allegro: %s\n", allegro_error);
+      return 1;
+   }
+   // The game loads its pictures at this depth, so colours compare as it compares them.
+   set_color_depth(32);
+   Report report;
+   check_pictures(folder, report);
+   if (report.faults() > 0)
+      return 1;
+   report.note("all pictures fit the game");
+   return 0;
+}

@@ -1,0 +1,19 @@
+// Checking a folder's pictures against what the game expects of them.
+#pragma once
+
+#include <string>
+
+// Counts the faults found and prints them, one line each, on standard error; what was measured
+// goes to standard output.
+class Report {
+ public:
+   void fault(const std::string &file, const std::string &what);
+   void note(const std::string &line);
+   int faults() const { return faults_; }
+
+ private:
+   int faults_ = 0;
+};
+
+// Checks every picture under `folder`/BITMAP; Allegro must be installed, at 32-bit colour.
+void check_pictures(const std::string &folder, Report &report);
