@@ -1,19 +1,47 @@
-// steadyhand-assets: draws every picture and composes every sound of the game into a game folder.
+// steadyhand-assets: draws every picture and composes every sound of the game into a game folder,
+// or draws the desktop icons into an icon folder.
 #include <allegro.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 
+namespace {
+
+int usage()
+{
+   std::fprintf(stderr,
+                "usage: steadyhand-assets GAME_DIR\n"
+                "       steadyhand-assets --icons ICON_DIR SIZE...\n");
+   return 2;
+}
+
+int icons(int argc, char **argv)
+{
+   std::vector<int> sizes;
+   for (int i = 3; i < argc; ++i) {
+      char *end = nullptr;
+      const long size = std::strtol(argv[i], &end, 10);
+      if (*end != '\0' || size < 1 || size > 1024)
+         return usage();
+      sizes.push_back(static_cast<int>(size));
+   }
+   return write_icons(argv[2], sizes) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
-   if (argc != 2) {
-      std::fprintf(stderr, "usage: steadyhand-assets GAME_DIR\n");
-      return 2;
-   }
+   if (argc >= 4 && std::strcmp(argv[1], "--icons") == 0)
+      return icons(argc, argv);
+   if (argc != 2)
+      return usage();
    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
       std::fprintf(stderr, "steadyhand-assets: cannot start Allegro: %s\n", allegro_error);
       return 1;

@@ -1,0 +1,293 @@
+// The installed game as `cmake --install` lays it out, staged with DESTDIR: the Debian games
+// layout, the launcher's folders, and the desktop entry, metainfo, manual page, icons and
+// copyright as Debian's own validators and the SoundFont's copyright file see them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path build_dir = fs::path(GAME_DIR).parent_path();
+
+std::string read_text(const fs::path &path)
+{
+   std::ifstream in(path, std::ios::binary);
+   std::ostringstream text;
+   text << in.rdbuf();
+   return text.str();
+}
+
+// A value from the build's CMakeCache.txt, such as the cmake that configured it.
+std::string cache_value(const std::string &name)
+{
+   std::istringstream cache(read_text(build_dir / "CMakeCache.txt"));
+   for (std::string line; std::getline(cache, line);) {
+      if (line.rfind(name + ":", 0) == 0)
+         return line.substr(line.find('=') + 1);
+   }
+   return {};
+}
+
+// Runs a program to its end; standard error comes back with standard output.
+harness::RunResult run(const std::vector<std::string> &argv,
+                       const std::map<std::string, std::string> &env = {},
+                       const std::string &working_dir = "",
+                       const std::vector<std::string> &unset_env = {})
+{
+   harness::SpawnOptions options;
+   options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+   options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+   options.env = env;
+   options.working_dir = working_dir;
+   options.unset_env = unset_env;
+   return harness::run_program(options, 120.0);
+}
+
+std::set<std::string> files_under(const fs::path &folder)
+{
+   std::set<std::string> files;
+   for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_directory())
+         files.insert(fs::relative(entry.path(), folder).string());
+   }
+   return files;
+}
+
+bool executable(const fs::path &path)
+{
+   struct stat info;
+   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0111;
+}
+
+// The value of one field in a Debian copyright paragraph, continuation lines included.
+std::string field(const std::string &paragraph, const std::string &name)
+{
+   std::istringstream lines(paragraph);
+   std::string value;
+   bool inside = false;
+   for (std::string line; std::getline(lines, line);) {
+      if (inside && !line.empty() && (line[0] == ' ' || line[0] == '\t'))
+         value += "\n" + line.substr(line.find_first_not_of(" \t"));
+      else
+         inside = false;
+      if (line.rfind(name + ":", 0) == 0) {
+         inside = true;
+         value = line.substr(line.find_first_not_of(" \t", name.size() + 1));
+      }
+   }
+   return value;
+}
+
+std::string first_line(const std::string &text)
+{
+   return text.substr(0, text.find('\n'));
+}
+
+// The paragraph of a Debian copyright file whose Files field is `files`.
+std::string paragraph_for(const std::string &copyright, const std::string &files)
+{
+   const std::string start = "Files: " + files + "\n";
+   const std::size_t begin = copyright.find(start);
+   if (begin == std::string::npos)
+      return {};
+   const std::size_t end = copyright.find("\n\n", begin);
+   return copyright.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+class InstalledFiles : public ::testing::Test {
+ protected:
+   static void SetUpTestSuite()
+   {
+      stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-install-"));
+      install_ = new harness::RunResult(run({cache_value("CMAKE_COMMAND"), "--install",
+                                             build_dir.string(), "--prefix", "/usr"},
+                                            {{"DESTDIR", *stage_ + "/root"}}));
+   }
+
+   static void TearDownTestSuite()
+   {
+      fs::remove_all(*stage_);
+      delete install_;
+      delete stage_;
+   }
+
+   void SetUp() override
+   {
+      ASSERT_TRUE(install_->status.ok() && !install_->timed_out)
+          << "cmake --install: " << install_->status.describe() << "\n" << install_->out;
+   }
+
+   static fs::path usr() { return fs::path(*stage_) / "root/usr"; }
+
+   static std::string *stage_;
+   static harness::RunResult *install_;
+};
+
+std::string *InstalledFiles::stage_ = nullptr;
+harness::RunResult *InstalledFiles::install_ = nullptr;
+
+TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
+{
+   EXPECT_TRUE(executable(usr() / "games/steadyhand"));
+   EXPECT_TRUE(executable(usr() / "lib/games/steadyhand/steadyhand"));
+   EXPECT_TRUE(fs::is_regular_file(usr() / "lib/games/steadyhand/patches.dat"));
+   EXPECT_EQ(fs::file_size(usr() / "lib/games/steadyhand/patches.dat"),
+             fs::file_size(fs::path(GAME_DIR) / "patches.dat"));
+
+   // The data folder holds the game folder's pictures and sounds and nothing else: the desktop's
+   // files belong under share/, not under share/games/.
+   std::set<std::string> game_data = files_under(fs::path(GAME_DIR) / "BITMAP");
+   std::set<std::string> sounds = files_under(fs::path(GAME_DIR) / "SOUND");
+   std::set<std::string> expected;
+   for (const std::string &name : game_data)
+      expected.insert("steadyhand/BITMAP/" + name);
+   for (const std::string &name : sounds)
+      expected.insert("steadyhand/SOUND/" + name);
+   EXPECT_EQ(game_data.size(), 12u);
+   EXPECT_EQ(sounds.size(), 4u);
+   EXPECT_EQ(files_under(usr() / "share/games"), expected);
+
+   EXPECT_TRUE(fs::is_regular_file(usr() / "share/applications/steadyhand.desktop"));
+   EXPECT_TRUE(fs::is_regular_file(usr() / "share/metainfo/org.example.steadyhand.metainfo.xml"));
+   EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6/steadyhand.6.gz"));
+   EXPECT_TRUE(fs::is_regular_file(usr() / "share/doc/steadyhand/copyright"));
+}
+
+TEST_F(InstalledFiles, LauncherNamesTheFinalFoldersNotTheStagingRoot)
+{
+   const std::string launcher = read_text(usr() / "games/steadyhand");
+   EXPECT_NE(launcher.find("\ncd '/usr/share/games/steadyhand' || exit 1\n"), std::string::npos)
+       << launcher;
+   EXPECT_NE(launcher.find("\nexec '/usr/lib/games/steadyhand/steadyhand' \"$@\"\n"),
+             std::string::npos)
+       << launcher;
+   EXPECT_EQ(launcher.find(*stage_), std::string::npos) << launcher;
+   const harness::RunResult syntax = run({"sh", "-n", (usr() / "games/steadyhand").string()});
+   EXPECT_TRUE(syntax.status.ok()) << syntax.out;
+}
+
+TEST_F(InstalledFiles, DesktopEntryPassesDesktopFileValidate)
+{
+   const fs::path entry = usr() / "share/applications/steadyhand.desktop";
+   const harness::RunResult result = run({"desktop-file-validate", entry.string()});
+   EXPECT_TRUE(result.status.ok()) << result.status.describe();
+   EXPECT_EQ(result.out, "");
+   const std::string text = read_text(entry);
+   EXPECT_NE(text.find("\nExec=/usr/games/steadyhand\n"), std::string::npos) << text;
+   EXPECT_NE(text.find("\nIcon=steadyhand\n"), std::string::npos) << text;
+}
+
+TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
+{
+   const fs::path metainfo = usr() / "share/metainfo/org.example.steadyhand.metainfo.xml";
+   const harness::RunResult result =
+       run({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
+   EXPECT_TRUE(result.status.ok()) << result.status.describe() << "\n" << result.out;
+   // Its launchable is the installed desktop entry.
+   const std::string text = read_text(metainfo);
+   EXPECT_NE(text.find("<launchable type=\"desktop-id\">steadyhand.desktop</launchable>"),
+             std::string::npos);
+   EXPECT_NE(text.find("<content_rating type=\"oars-1.1\">"), std::string::npos);
+}
+
+TEST_F(InstalledFiles, ManualPagePassesMandocLintAndLexgrog)
+{
+   const fs::path page = usr() / "share/man/man6/steadyhand.6.gz";
+   const harness::RunResult lint = run({"mandoc", "-T", "lint", "-W", "style", page.string()});
+   EXPECT_TRUE(lint.status.ok()) << lint.status.describe();
+   EXPECT_EQ(lint.out, "");
+
+   const harness::RunResult whatis = run({"lexgrog", page.string()});
+   EXPECT_TRUE(whatis.status.ok()) << whatis.out;
+   EXPECT_NE(whatis.out.find("\"steadyhand - "), std::string::npos) << whatis.out;
+
+   // The startle warning, and the files at their final places.
+   const harness::RunResult shown = run({"gzip", "-dc", page.string()});
+   ASSERT_TRUE(shown.status.ok()) << shown.out;
+   EXPECT_NE(shown.out.find("sudden loud sound"), std::string::npos) << shown.out;
+   EXPECT_NE(shown.out.find("/usr/lib/games/steadyhand/patches.dat"), std::string::npos)
+       << shown.out;
+}
+
+TEST_F(InstalledFiles, IconsArePngsOfTheirThemeSize)
+{
+   const fs::path theme = usr() / "share/icons/hicolor";
+   std::set<int> sizes;
+   for (const auto &entry : fs::directory_iterator(theme)) {
+      const std::string folder = entry.path().filename().string();
+      const int size = std::stoi(folder);
+      ASSERT_EQ(folder, std::to_string(size) + "x" + std::to_string(size));
+      const fs::path png = entry.path() / "apps/steadyhand.png";
+      cairo_surface_t *icon = cairo_image_surface_create_from_png(png.c_str());
+      ASSERT_EQ(cairo_surface_status(icon), CAIRO_STATUS_SUCCESS) << png;
+      EXPECT_EQ(cairo_image_surface_get_width(icon), size) << png;
+      EXPECT_EQ(cairo_image_surface_get_height(icon), size) << png;
+      // An opaque tile with rounded, transparent corners.
+      cairo_surface_flush(icon);
+      const unsigned char *data = cairo_image_surface_get_data(icon);
+      const int stride = cairo_image_surface_get_stride(icon);
+      auto alpha = [&](int x, int y) {
+         return *reinterpret_cast<const std::uint32_t *>(data + y * stride + 4 * x) >> 24;
+      };
+      EXPECT_EQ(alpha(size / 2, size / 2), 255u) << png;
+      EXPECT_EQ(alpha(0, 0), 0u) << png;
+      cairo_surface_destroy(icon);
+      sizes.insert(size);
+   }
+   for (int size : {16, 32, 48, 64, 128, 256})
+      EXPECT_EQ(sizes.count(size), 1u) << size << "x" << size << " missing";
+}
+
+TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
+{
+   const std::string copyright = read_text(usr() / "share/doc/steadyhand/copyright");
+   EXPECT_EQ(copyright.rfind(
+                 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+             0u);
+   EXPECT_EQ(field(paragraph_for(copyright, "*"), "License"), "Expat");
+
+   // The instrument bank's paragraph gives the SoundFont's own copyright and licence, as
+   // Debian's package of the SoundFont states them.
+   const std::string soundfont =
+       paragraph_for(read_text("/usr/share/doc/timgm6mb-soundfont/copyright"), "TimGM6mb.sf2");
+   ASSERT_NE(soundfont, "") << "timgm6mb-soundfont's copyright file has no TimGM6mb.sf2 paragraph";
+   const std::string bank = paragraph_for(copyright, "*/patches.dat");
+   ASSERT_NE(bank, "") << copyright;
+   const std::string licence = first_line(field(soundfont, "License"));
+   EXPECT_EQ(field(bank, "License"), licence);
+   EXPECT_EQ(field(bank, "Copyright"), field(soundfont, "Copyright"));
+   EXPECT_NE(copyright.find("\nLicense: " + licence + "\n "),
+             std::string::npos)
+       << "no stand-alone paragraph with the licence's text";
+}
+
+// Installed under a prefix with a space and a quote in it, the launcher still starts the game
+// in its data folder from anywhere: without a display the game gets past its pictures and
+// stops at opening the window.
+TEST_F(InstalledFiles, LauncherQuotesItsFolders)
+{
+   const std::string prefix = *stage_ + "/it's a game";
+   const harness::RunResult install =
+       run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix});
+   ASSERT_TRUE(install.status.ok()) << install.out;
+
+   const harness::RunResult game = run({prefix + "/games/steadyhand"}, {}, *stage_, {"DISPLAY"});
+   EXPECT_TRUE(game.status.exited && game.status.code == 1) << game.status.describe();
+   EXPECT_EQ(game.out.find("BITMAP"), std::string::npos) << game.out;
+   EXPECT_NE(game.out.find("steadyhand: cannot "), std::string::npos) << game.out;
+}
+
+}  // namespace

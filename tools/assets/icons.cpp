@@ -1,0 +1,187 @@
+// The game's icon for the desktop: a night-blue tile with a winding path in the four levels'
+// colours from a start pad up to a chequered finish, and the game's pointer on the path.
+// Written as PNGs in the hicolor icon theme's layout.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "assets.h"
+#include "pictures_art.h"
+
+namespace art {
+namespace {
+
+// Drawn on a 256 x 256 design grid, scaled to each size.
+constexpr double grid = 256;
+constexpr double pi = 3.14159265358979323846;
+constexpr double tile_left = 12, tile_top = 12, tile_size = 232, tile_radius = 46;
+
+struct Curve {
+   double x1, y1, x2, y2, x3, y3;  // control points and end, after the previous end
+};
+
+constexpr double path_start_x = 146, path_start_y = 204;
+const Curve path_curves[] = {
+    {146, 176, 72, 190, 72, 156},
+    {72, 122, 184, 134, 184, 100},
+    {184, 70, 112, 82, 112, 56},
+    {112, 40, 112, 20, 112, 4},
+};
+// The same colours as the menu's trail, one per level.
+const Rgb level_colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
+
+void add_path(cairo_t *cr)
+{
+   cairo_move_to(cr, path_start_x, path_start_y);
+   for (const Curve &c : path_curves)
+      cairo_curve_to(cr, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+}
+
+void tile(cairo_t *cr, int size)
+{
+   rounded_rect(cr, tile_left, tile_top, tile_size, tile_size, tile_radius);
+   cairo_pattern_t *sky = cairo_pattern_create_linear(0, tile_top, 0, tile_top + tile_size);
+   add_stop(sky, 0, palette::night_top);
+   add_stop(sky, 1, palette::night_bottom);
+   cairo_set_source(cr, sky);
+   cairo_fill_preserve(cr);
+   cairo_pattern_destroy(sky);
+   cairo_clip(cr);
+
+   // Stars and the chequered finish only where there are pixels enough to show them.
+   if (size >= 48) {
+      Random random(0x1c0a2);
+      for (int i = 0; i < 40; ++i) {
+         const double x = random.range(tile_left, tile_left + tile_size);
+         const double y = random.range(tile_top, tile_top + tile_size);
+         set_colour(cr, {230, 236, 255}, random.range(0.3, 0.8));
+         cairo_arc(cr, x, y, random.range(0.8, 1.8), 0, 2 * pi);
+         cairo_fill(cr);
+      }
+   }
+   if (size >= 32) {
+      const double square = 14;
+      for (int row = 0; row < 2; ++row) {
+         for (int column = 0; column * square < tile_size; ++column) {
+            set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+            cairo_rectangle(cr, tile_left + column * square, tile_top + 12 + row * square, square,
+                            square);
+            cairo_fill(cr);
+         }
+      }
+   }
+   cairo_reset_clip(cr);
+}
+
+void path(cairo_t *cr, int size)
+{
+   // The path runs off the tile's top edge, as it runs off the window's in the levels.
+   rounded_rect(cr, tile_left, tile_top, tile_size, tile_size, tile_radius);
+   cairo_clip(cr);
+   // Thicker on small icons, so the path stays readable at 16 px.
+   const double width = size >= 48 ? 30 : 40;
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+
+   cairo_save(cr);
+   cairo_translate(cr, 3, 5);
+   add_path(cr);
+   cairo_restore(cr);
+   set_colour(cr, {0, 0, 0}, 0.45);
+   cairo_set_line_width(cr, width + 12);
+   cairo_stroke(cr);
+
+   add_path(cr);
+   set_colour(cr, palette::ink);
+   cairo_set_line_width(cr, width + 10);
+   cairo_stroke(cr);
+
+   set_colour(cr, palette::ink);
+   rounded_rect(cr, path_start_x - 42, path_start_y - 4, 84, 38, 14);
+   cairo_fill(cr);
+
+   // Each stretch in its level's colour, butted against the next.
+   double x = path_start_x, y = path_start_y;
+   for (std::size_t i = 0; i < std::size(path_curves); ++i) {
+      const Curve &c = path_curves[i];
+      cairo_set_line_cap(cr, i == 0 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+      cairo_move_to(cr, x, y);
+      cairo_curve_to(cr, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+      set_colour(cr, level_colours[i]);
+      cairo_set_line_width(cr, width);
+      cairo_stroke(cr);
+      x = c.x3;
+      y = c.y3;
+   }
+   set_colour(cr, level_colours[0]);
+   rounded_rect(cr, path_start_x - 37, path_start_y + 1, 74, 28, 10);
+   cairo_fill(cr);
+   cairo_reset_clip(cr);
+}
+
+// The game's pointer, tip on the path.
+void pointer(cairo_t *cr)
+{
+   cairo_save(cr);
+   cairo_translate(cr, 130, 118);
+   cairo_scale(cr, 2.8, 2.8);
+   cairo_move_to(cr, 0, 0);
+   cairo_line_to(cr, 0, 18.5);
+   cairo_line_to(cr, 4.4, 14.4);
+   cairo_line_to(cr, 7.6, 21.5);
+   cairo_line_to(cr, 10.8, 20.1);
+   cairo_line_to(cr, 7.7, 13.2);
+   cairo_line_to(cr, 13.5, 13.2);
+   cairo_close_path(cr);
+   cairo_restore(cr);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+   set_colour(cr, palette::ink);
+   cairo_set_line_width(cr, 6);
+   cairo_stroke_preserve(cr);
+   cairo_pattern_t *fill = cairo_pattern_create_linear(0, 118, 0, 178);
+   add_stop(fill, 0, {255, 255, 255});
+   add_stop(fill, 1, {255, 228, 160});
+   cairo_set_source(cr, fill);
+   cairo_fill(cr);
+   cairo_pattern_destroy(fill);
+}
+
+void draw_icon(cairo_t *cr, int size)
+{
+   cairo_save(cr);
+   cairo_scale(cr, size / grid, size / grid);
+   tile(cr, size);
+   path(cr, size);
+   if (size >= 32)
+      pointer(cr);
+   cairo_restore(cr);
+}
+
+}  // namespace
+}  // namespace art
+
+int write_icons(const std::string &icon_dir, const std::vector<int> &sizes)
+{
+   int failures = 0;
+   for (int size : sizes) {
+      const std::string folder = icon_dir + "/hicolor/" + std::to_string(size) + "x" +
+                                 std::to_string(size) + "/apps";
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      const std::string path = folder + "/steadyhand.png";
+      art::Canvas canvas(size, size);
+      art::draw_icon(canvas.cr(), size);
+      cairo_surface_flush(canvas.surface());
+      if (cairo_surface_write_to_png(canvas.surface(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
+         std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
+         ++failures;
+      }
+   }
+   return failures;
+}
