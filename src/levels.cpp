@@ -44,15 +44,17 @@ bool run_level(int counter)
    const int path_colour = getpixel(image, row.reference_x, row.reference_y);
 
    // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
-   // loop allows. The row tested for the finish is the row whose colour was just tested: read
-   // again, it could come from a later position that landed on a wall in the finish band.
-   // getpixel answers -1 outside the image, which is never a path colour.
+   // loop allows. It reads the position in one go: the column of one position with the row of
+   // a later one could be a wall the pointer never touched, and the row tested for the finish
+   // must be the row whose colour was just tested. getpixel answers -1 outside the image,
+   // which is never a path colour.
    bool finished = false;
    for (;;) {
       if (key[KEY_ESC])
          break;
-      const int x = mouse_x;
-      const int y = mouse_y;
+      const int position = mouse_pos;
+      const int x = position >> 16;
+      const int y = position & 0xffff;
       if (getpixel(image, x, y) != path_colour)
          break;
       if (y <= finish_row) {
@@ -70,6 +72,9 @@ void play_game(MIDI **level_music)
    int counter = 0;
    BITMAP *pointer_sprite = load_picture("BITMAP/cursor.bmp", picture_size::sprite);
    set_mouse_sprite(pointer_sprite);
+   // The library's own arrow points from a pixel inside its outline; the sprite's tip is its
+   // top-left pixel, and the tip must be where the path is tested.
+   set_mouse_sprite_focus(0, 0);
 
    bool game_won = false;
    while (!game_won && !key[KEY_ESC]) {

@@ -117,7 +117,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const std::string file = std::string(GAME_DIR "/BITMAP/") + char('a' + counter) + ".bmp";
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      const auto route = middle_route(image, {400, 570, 0}, 38, {370, 10, 425, 17});
+      const auto route = shortest_route(image, {400, 570}, 38, {370, 10, 425, 17});
       ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
 
       harness::Picture shown;

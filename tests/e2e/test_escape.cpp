@@ -1,0 +1,75 @@
+// Escape held in the built game: on the menu it ends the program before any level is shown;
+// during a level it ends the run, the game-over screen passes at once, and the program ends.
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+using harness::MenuButton;
+
+TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
+{
+   harness::GameDriver game;
+   ASSERT_TRUE(game.wait_for_menu());
+
+   // Two small parts of the window, looked at as often as the X server answers from the key
+   // going down to the window's going: where a level shows its label, and where the game-over
+   // screen shows its words. Both keep showing the menu.
+   struct part {
+      const char *name;
+      int x, y, width, height;
+   };
+   const part parts[] = {{"level label", 370, 10, 56, 8}, {"game-over words", 336, 300, 128, 38}};
+   const harness::Picture menu = harness::menu_screen(MenuButton::none);
+   game.x().key_down(XK_Escape);
+   int looks = 0;
+   bool window_gone = false;
+   ::testing::AssertionResult menu_all_along = ::testing::AssertionSuccess();
+   const auto deadline = harness::Clock::now() + std::chrono::seconds(10);
+   while (!window_gone && menu_all_along && game.process().running() &&
+          harness::Clock::now() < deadline) {
+      for (const part &p : parts) {
+         harness::Picture shown;
+         try {
+            shown = game.x().grab_area(p.x, p.y, p.width, p.height);
+         } catch (const std::runtime_error &) {
+            window_gone = true;
+         }
+         window_gone = window_gone || !game.x().window_viewable();
+         if (window_gone)
+            break;
+         ++looks;
+         menu_all_along = harness::same_picture(shown, menu.crop(p.x, p.y, p.width, p.height))
+                          << "\n" << p.name << ", look " << looks;
+         if (!menu_all_along)
+            break;
+      }
+   }
+   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(menu_all_along);
+   EXPECT_TRUE(game.wait_for_clean_exit(1.0)) << "after " << looks << " looks at the window";
+}
+
+TEST(Escape, HeldDuringALevelEndsTheGameWithNoOtherKey)
+{
+   harness::GameDriver game;
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_level(1));
+
+   // The run ends, and the game-over screen takes the same Escape from the key buffer.
+   game.x().key_down(XK_Escape);
+   const bool ended = game.process().wait(5.0).has_value();
+   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(ended) << "the game still ran 5 s after Escape went down";
+   EXPECT_TRUE(game.wait_for_clean_exit(1.0));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The built game played from the menu: all four levels won, with the banner and jingle between
+// them and the scary screen at the end; and a failed level, with the game-over screen and the
+// step back.
+#include <X11/keysym.h>
+
+#include <functional>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+using harness::MenuButton;
+
+// The jingle's held note, played at double speed.
+const double jingle_pitch = 2 * 1046.5;
+
+TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
+{
+   harness::Recording recording(harness::servers().sound());
+   harness::GameDriver game;
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_level(1));
+
+   struct banner_case {
+      int level;
+      int red;
+   };
+   const banner_case banners[] = {{1, 50}, {2, 100}, {3, 100}};
+   std::vector<harness::Clock::time_point> banner_seen;
+   for (const banner_case &c : banners) {
+      SCOPED_TRACE("level " + std::to_string(c.level));
+      ASSERT_TRUE(game.play_level(c.level));
+      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(c.level, c.red),
+                                       "banner" + std::to_string(c.level), 2.0));
+      banner_seen.push_back(harness::Clock::now());
+      ASSERT_TRUE(game.wait_for_level(c.level + 1));
+   }
+
+   ASSERT_TRUE(game.play_level(4));
+   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false), "scary", 2.0));
+   // The contact line waits five seconds under the picture.
+   EXPECT_TRUE(game.still_shows(harness::scary_screen(false), "scary_before_contact", 4.0));
+   EXPECT_TRUE(game.wait_for_screen(harness::scary_screen(true), "scary_with_contact", 3.0));
+   game.x().tap_key(XK_Return);
+   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
+
+   // Between the banner and the next level the jingle's held note sounds, an octave up.
+   const harness::Sound sound = recording.stop();
+   for (size_t i = 0; i < banner_seen.size(); ++i) {
+      const double from = sound.seconds_at(banner_seen[i]) + 0.3;
+      const double to = from + 0.4;
+      EXPECT_GT(sound.rms(from, to), 0.02) << "silence after banner " << i + 1;
+      EXPECT_NEAR(sound.dominant_frequency(from, to), jingle_pitch, jingle_pitch * 0.02)
+         << "pitch (Hz) after banner " << i + 1;
+   }
+}
+
+TEST(Game, FailedLevelStepsBackOneLevelAndLevelOneStays)
+{
+   struct key_case {
+      const char *name;
+      std::function<void(harness::XClient &)> press;
+   };
+   const key_case keys[] = {
+      {"Return held", [](harness::XClient &x) { x.tap_key(XK_Return); }},
+      // Shorter than one input batch: the key is in the buffer but never seen held.
+      {"Escape pressed and released back to back",
+       [](harness::XClient &x) {
+          x.key_down(XK_Escape);
+          x.key_up(XK_Escape);
+       }},
+   };
+   for (const key_case &c : keys) {
+      SCOPED_TRACE(c.name);
+      harness::GameDriver game;
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.wait_for_level(1));
+      ASSERT_TRUE(game.play_level(1));
+      ASSERT_TRUE(game.wait_for_level(2));
+
+      ASSERT_TRUE(game.fail_level(2));
+      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_level2"));
+      c.press(game.x());
+      ASSERT_TRUE(game.wait_for_level(1));
+
+      ASSERT_TRUE(game.fail_level(1));
+      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_level1"));
+      c.press(game.x());
+      ASSERT_TRUE(game.wait_for_level(1));
+      EXPECT_TRUE(game.process().running());
+   }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The help screen of the built game: the back button's exact bounds and its highlight following
+// the pointer, a click back to the menu, and Escape held.
+#include <X11/keysym.h>
+
+#include <sstream>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+using harness::MenuButton;
+using harness::Point;
+
+// The game started and its help screen opened from the menu.
+class HelpScreen : public ::testing::Test {
+ protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(MenuButton::help));
+      ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
+   }
+
+   harness::GameDriver game;
+};
+
+TEST_F(HelpScreen, BackButtonLightsExactlyWithinItsBoundsAndFollowsThePointer)
+{
+   // Out, in, and out again across one edge of the button, which runs to the window's
+   // bottom-right corner.
+   struct edge_case {
+      Point outside;
+      Point inside;
+   };
+   const edge_case cases[] = {
+      {{568, 525}, {569, 525}},
+      {{569, 524}, {569, 525}},
+      {{568, 599}, {799, 599}},
+      {{799, 524}, {799, 599}},
+   };
+   for (const edge_case &c : cases) {
+      std::ostringstream trace;
+      trace << "outside " << c.outside << ", inside " << c.inside;
+      SCOPED_TRACE(trace.str());
+      game.steer_to(c.outside.x, c.outside.y);
+      EXPECT_TRUE(game.wait_for_screen(harness::help_screen(false), "outside"));
+      game.x().move(c.inside.x, c.inside.y);
+      EXPECT_TRUE(game.wait_for_screen(harness::help_screen(true), "inside"));
+      game.x().move(c.outside.x, c.outside.y);
+      EXPECT_TRUE(game.wait_for_screen(harness::help_screen(false), "outside_again"));
+   }
+}
+
+TEST_F(HelpScreen, BackClickReturnsToTheMenuWithHelpLit)
+{
+   ASSERT_TRUE(game.click_back());
+   // The pointer stays on the back button's corner of the window, outside every menu button,
+   // so nothing on the menu takes the highlight from Help.
+   EXPECT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu"));
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::help), "menu_later"));
+   EXPECT_TRUE(game.process().running());
+}
+
+TEST_F(HelpScreen, EscapeHeldLeavesThroughTheMenuAndEndsTheGame)
+{
+   // The help screen takes one key and returns; the menu, finding Escape still held, leaves for
+   // play, and play, finding it held too, ends the game before a level.
+   game.x().key_down(XK_Escape);
+   EXPECT_TRUE(game.wait_for_clean_exit());
+   game.x().key_up(XK_Escape);
+}
+
+}  // namespace

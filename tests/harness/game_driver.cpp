@@ -1,0 +1,372 @@
+// The game driver: screens composed from the game's files, and the player's moves on them.
+#include "game_driver.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "level_route.h"
+
+namespace harness {
+
+namespace {
+
+// Allegro without a display, for drawing and loading in this process; left as it was found.
+class PictureAllegro {
+ public:
+   PictureAllegro() : mine_(system_driver == nullptr)
+   {
+      if (mine_ && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+         throw std::runtime_error("install_allegro(SYSTEM_NONE) failed");
+   }
+   ~PictureAllegro()
+   {
+      if (mine_)
+         allegro_exit();
+   }
+   PictureAllegro(const PictureAllegro &) = delete;
+   PictureAllegro &operator=(const PictureAllegro &) = delete;
+
+ private:
+   bool mine_;
+};
+
+struct MenuButtonPlace {
+   MenuButton button;
+   int left, top, right, bottom;  // the area that answers the pointer, inclusive
+   const char *highlight;
+   int highlight_x, highlight_y;
+};
+
+const MenuButtonPlace menu_buttons[] = {
+   {MenuButton::start, 234, 217, 576, 293, "menu_start", 228, 211},
+   {MenuButton::help, 263, 331, 543, 405, "menu_help", 257, 325},
+   {MenuButton::exit, 279, 444, 526, 517, "menu_exit", 273, 438},
+};
+
+const MenuButtonPlace &place_of(MenuButton button)
+{
+   for (const MenuButtonPlace &place : menu_buttons)
+      if (place.button == button)
+         return place;
+   throw std::invalid_argument("no such menu button");
+}
+
+const int start_x = 400;
+const int start_y = 570;
+const int finish_row = 38;
+const pixel_box label_box = {370, 10, 425, 17};
+// Left of every button on the menu and the help screen.
+const int margin_x = 100;
+
+const uint32_t mask_pink = 0xFF00FF;
+const uint32_t notice_red = 0xFF0000;
+const uint32_t notice_orange = 0xFFC864;
+
+std::string level_file(int level)
+{
+   if (level < 1 || level > 4)
+      throw std::invalid_argument("levels are numbered 1 to 4");
+   return std::string(1, static_cast<char>('a' + level - 1));
+}
+
+// The build's default STEADYHAND_CONTACT.
+const std::string contact_line = "steadyhand@example.org";
+
+}  // namespace
+
+const char *button_name(MenuButton button)
+{
+   switch (button) {
+   case MenuButton::start:
+      return "Start";
+   case MenuButton::help:
+      return "Help";
+   case MenuButton::exit:
+      return "Exit";
+   case MenuButton::none:
+      break;
+   }
+   return "none";
+}
+
+Picture game_picture(const std::string &name)
+{
+   // Loading through the library takes a good part of a second per picture, and the same few
+   // pictures make up every screen.
+   static std::mutex loading;
+   static std::map<std::string, Picture> loaded;
+   const std::lock_guard<std::mutex> lock(loading);
+   auto found = loaded.find(name);
+   if (found == loaded.end())
+      found = loaded.emplace(name, Picture::load(GAME_DIR "/BITMAP/" + name + ".bmp")).first;
+   return found->second;
+}
+
+void draw_masked(Picture &onto, const Picture &sprite, int x, int y)
+{
+   for (int sy = 0; sy < sprite.height(); ++sy)
+      for (int sx = 0; sx < sprite.width(); ++sx)
+         if (sprite.at(sx, sy) != mask_pink && onto.contains(x + sx, y + sy))
+            onto.set(x + sx, y + sy, sprite.at(sx, sy));
+}
+
+void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg)
+{
+   const PictureAllegro allegro;
+   const auto colour = [](uint32_t rgb) {
+      return makecol32(rgb >> 16, (rgb >> 8) & 255, rgb & 255);
+   };
+   BITMAP *glyphs = create_bitmap_ex(32, text_length(font, text.c_str()), text_height(font));
+   textout_ex(glyphs, font, text.c_str(), 0, 0, colour(fg), colour(bg));
+   const Picture drawn = Picture::from_bitmap(glyphs);
+   destroy_bitmap(glyphs);
+   for (int gy = 0; gy < drawn.height(); ++gy)
+      for (int gx = 0; gx < drawn.width(); ++gx)
+         if (onto.contains(x + gx, y + gy))
+            onto.set(x + gx, y + gy, drawn.at(gx, gy));
+}
+
+Picture menu_screen(MenuButton lit)
+{
+   Picture screen = game_picture("menu");
+   if (lit != MenuButton::none) {
+      const MenuButtonPlace &place = place_of(lit);
+      draw_masked(screen, game_picture(place.highlight), place.highlight_x, place.highlight_y);
+   }
+   return screen;
+}
+
+Picture help_screen(bool back_lit)
+{
+   Picture screen = game_picture("help");
+   if (back_lit)
+      draw_masked(screen, game_picture("menu_back"), 564, 520);
+   return screen;
+}
+
+Picture level_screen(int level)
+{
+   Picture screen = game_picture(level_file(level));
+   draw_text(screen, "LEVEL " + std::to_string(level), label_box.left, label_box.top, 0x0000FF,
+             notice_orange);
+   return screen;
+}
+
+Picture banner_screen(int level, int red)
+{
+   Picture screen = level_screen(level);
+   draw_text(screen, "COMPLETED", 364, 250, static_cast<uint32_t>(red) << 16 | 0x00FF00,
+             0x64699B);
+   return screen;
+}
+
+Picture game_over_screen()
+{
+   Picture screen(800, 600, 0x000000);
+   draw_text(screen, "GAME OVER", 364, 300, notice_red, notice_orange);
+   draw_text(screen, "try again: ENTER", 336, 330, notice_red, notice_orange);
+   return screen;
+}
+
+Picture scary_screen(bool with_contact)
+{
+   Picture screen = game_picture("scary");
+   if (with_contact) {
+      draw_text(screen, contact_line, 400 - static_cast<int>(contact_line.size()) * 4, 50,
+                notice_red, notice_orange);
+   }
+   return screen;
+}
+
+PointerPicture library_arrow()
+{
+   if (system_driver)
+      throw std::logic_error("library_arrow: Allegro is already installed in this process");
+   if (allegro_init() != 0)
+      throw std::runtime_error(std::string("library_arrow: allegro_init: ") + allegro_error);
+   set_color_depth(32);
+   if (install_mouse() < 0) {
+      allegro_exit();
+      throw std::runtime_error("library_arrow: no mouse driver");
+   }
+   set_mouse_sprite(nullptr);
+   PointerPicture arrow{Picture::from_bitmap(mouse_sprite), mouse_x_focus, mouse_y_focus};
+   allegro_exit();
+   return arrow;
+}
+
+GameDriver::GameDriver() = default;
+
+::testing::AssertionResult GameDriver::wait_for_menu()
+{
+   if (!x_.wait_for_window(10.0))
+      return ::testing::AssertionFailure() << "the game opened no 800 x 600 window in 10 s";
+   // Start-up puts the pointer in the middle of the window, between the buttons.
+   if (!x_.wait_for_pointer(400, 300, 5.0))
+      return ::testing::AssertionFailure()
+             << "start-up left the pointer at " << x_.pointer() << ", not at (400, 300)";
+   x_.wait_for_pointer_still(0.1, 3.0);
+   return wait_for_screen(menu_screen(MenuButton::none), "menu");
+}
+
+::testing::AssertionResult GameDriver::wait_for_screen(const Picture &expected,
+                                                       const std::string &what, double timeout_s)
+{
+   Picture last;
+   try {
+      if (x_.wait_for_picture(expected, timeout_s, &last))
+         return ::testing::AssertionSuccess();
+   } catch (const std::runtime_error &) {
+      return ::testing::AssertionFailure() << "the window went while waiting for " << what
+                                           << "; " << ended_how();
+   }
+   const std::string name =
+      current_test_name() + "." + std::to_string(++screens_checked_) + "." + what;
+   return same_picture(last, expected, name) << "\n(" << what << ", waited " << timeout_s << " s)";
+}
+
+::testing::AssertionResult GameDriver::still_shows(const Picture &expected,
+                                                   const std::string &what, double settle_s)
+{
+   sleep_for(settle_s);
+   Picture shown;
+   try {
+      shown = x_.grab();
+   } catch (const std::runtime_error &) {
+      return ::testing::AssertionFailure() << "the window went before " << what << "; "
+                                           << ended_how();
+   }
+   const std::string name =
+      current_test_name() + "." + std::to_string(++screens_checked_) + "." + what;
+   return same_picture(shown, expected, name) << "\n(" << what << ")";
+}
+
+void GameDriver::steer_to(int x, int y)
+{
+   // Each leg in an input batch of its own, so the library never merges two legs into one
+   // diagonal jump.
+   const double batch_s = 0.03;
+   x_.move(margin_x, x_.pointer().y);
+   sleep_for(batch_s);
+   x_.move(margin_x, y);
+   sleep_for(batch_s);
+   x_.move(x, y);
+}
+
+::testing::AssertionResult GameDriver::light(MenuButton button)
+{
+   const MenuButtonPlace &place = place_of(button);
+   steer_to((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+   return wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
+}
+
+::testing::AssertionResult GameDriver::click(MenuButton button)
+{
+   const ::testing::AssertionResult lit = light(button);
+   if (lit)
+      press_until_answered(menu_screen(button));
+   return lit;
+}
+
+::testing::AssertionResult GameDriver::light_back()
+{
+   steer_to(700, 560);
+   return wait_for_screen(help_screen(true), "help_back_lit");
+}
+
+::testing::AssertionResult GameDriver::click_back()
+{
+   const ::testing::AssertionResult lit = light_back();
+   if (lit)
+      press_until_answered(help_screen(true));
+   return lit;
+}
+
+void GameDriver::press_until_answered(const Picture &shown)
+{
+   const auto answered = [&] {
+      if (!game_.running() || !x_.window_viewable())
+         return true;
+      try {
+         return x_.grab() != shown;
+      } catch (const std::runtime_error &) {
+         return true;  // the window went between the two looks
+      }
+   };
+   x_.button_down();
+   wait_until(answered, 5.0, 0.02);
+   x_.button_up();
+}
+
+::testing::AssertionResult GameDriver::wait_for_level(int level)
+{
+   const ::testing::AssertionResult shown =
+      wait_for_screen(level_screen(level), "level" + std::to_string(level));
+   if (!shown)
+      return shown;
+   if (!x_.wait_for_pointer(start_x, start_y, 5.0))
+      return ::testing::AssertionFailure() << "level " << level << " left the pointer at "
+                                           << x_.pointer() << ", not on the start point ("
+                                           << start_x << ", " << start_y << ")";
+   x_.wait_for_pointer_still(0.1, 3.0);
+   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult GameDriver::play_level(int level)
+{
+   std::vector<route_point> route;
+   {
+      const PictureAllegro allegro;
+      set_color_depth(32);
+      set_color_conversion(COLORCONV_TOTAL);
+      const std::string path = GAME_DIR "/BITMAP/" + level_file(level) + ".bmp";
+      BITMAP *image = load_bitmap(path.c_str(), nullptr);
+      if (!image)
+         return ::testing::AssertionFailure() << "cannot load " << path;
+      route = shortest_route(image, {start_x, start_y}, finish_row, label_box);
+      destroy_bitmap(image);
+   }
+   if (route.empty())
+      return ::testing::AssertionFailure() << "level " << level << " has no route to its finish";
+   walk_route(x_, route);
+   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult GameDriver::fail_level(int level)
+{
+   const Picture image = game_picture(level_file(level));
+   const uint32_t path_colour = image.at(start_x, start_y);
+   for (int x = start_x - 1; x >= 0; --x) {
+      x_.move(x, start_y);
+      if (image.at(x, start_y) != path_colour)
+         return ::testing::AssertionSuccess();
+   }
+   return ::testing::AssertionFailure()
+          << "level " << level << " has no wall left of its start point on row " << start_y;
+}
+
+std::string GameDriver::ended_how()
+{
+   const std::optional<ExitStatus> status = game_.wait(1.0);
+   return status ? "the game ended with " + status->describe() : "the game still runs";
+}
+
+::testing::AssertionResult GameDriver::wait_for_clean_exit(double timeout_s)
+{
+   const std::optional<ExitStatus> status = game_.wait(timeout_s);
+   if (!status)
+      return ::testing::AssertionFailure() << "the game still runs after " << timeout_s << " s";
+   if (!status->ok())
+      return ::testing::AssertionFailure()
+             << "the game ended with " << status->describe() << "; its errors:\n"
+             << game_.stderr_text();
+   return ::testing::AssertionSuccess();
+}
+
+}  // namespace harness

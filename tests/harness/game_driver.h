@@ -1,0 +1,106 @@
+// Driving the built game through its screens as a player would, and the pictures each screen
+// should show, composed from the game's own picture files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "game_process.h"
+#include "picture.h"
+#include "x_session.h"
+
+namespace harness {
+
+enum class MenuButton { none, start, help, exit };
+const char *button_name(MenuButton button);  // "Start", "Help", "Exit" or "none"
+
+// --- what the screens should show ---
+
+// A picture of the game's BITMAP folder, e.g. "menu" or "a".
+Picture game_picture(const std::string &name);
+// Draws `sprite` onto `onto` with its corner at (x, y); its pink (255, 0, 255) pixels let the
+// picture below show through.
+void draw_masked(Picture &onto, const Picture &sprite, int x, int y);
+// Writes `text` in the library's 8x8 font, each glyph cell `fg` on `bg`, from (x, y) rightwards.
+void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg);
+
+Picture menu_screen(MenuButton lit);
+Picture help_screen(bool back_lit);
+// Level 1 to 4: its image with "LEVEL n" in its box.
+Picture level_screen(int level);
+// A level's screen under the COMPLETED banner, whose red channel differs between levels.
+Picture banner_screen(int level, int red);
+Picture game_over_screen();
+Picture scary_screen(bool with_contact);
+
+// The pointer picture the library shows when the game has set none of its own, as the library
+// itself makes it; the mask colour marks the see-through pixels.
+struct PointerPicture {
+   Picture picture;
+   int xhot = 0;
+   int yhot = 0;
+};
+// Needs the X server and Allegro not installed in this process; leaves it not installed.
+PointerPicture library_arrow();
+
+// --- the running game ---
+
+// The game started from its folder, with the test's own view of its window. Start it from the
+// test's main thread: the game dies with the thread that started it.
+class GameDriver {
+ public:
+   GameDriver();
+
+   XClient &x() { return x_; }
+   GameProcess &process() { return game_; }
+
+   // The window open, the pointer where start-up left it, and the menu with nothing lit.
+   ::testing::AssertionResult wait_for_menu();
+
+   // Waits until the window shows exactly `expected`; on a timeout the last grab is saved
+   // beside the test's output under `what`, and the message lists the differing pixels.
+   ::testing::AssertionResult wait_for_screen(const Picture &expected, const std::string &what,
+                                              double timeout_s = 5.0);
+   // Waits `settle_s`, then checks that the window shows `expected`: for a change that must
+   // not happen. A failure is saved as wait_for_screen's is.
+   ::testing::AssertionResult still_shows(const Picture &expected, const std::string &what,
+                                          double settle_s = 0.25);
+
+   // Moves the pointer to (x, y) a single axis at a time, through the left margin where no
+   // button lies: the library takes a jump's column and row one after the other, and a
+   // diagonal jump seen half made could land on a button on the way.
+   void steer_to(int x, int y);
+   // Steers into the middle of a menu button and waits for its highlight.
+   ::testing::AssertionResult light(MenuButton button);
+   // Lights a menu button, then clicks it.
+   ::testing::AssertionResult click(MenuButton button);
+   // The same for the help screen's back button.
+   ::testing::AssertionResult light_back();
+   ::testing::AssertionResult click_back();
+
+   // The level's screen shown and the pointer put on the start point by the game.
+   ::testing::AssertionResult wait_for_level(int level);
+   // Walks the level's route from the start into the finish band, one pixel at a time.
+   ::testing::AssertionResult play_level(int level);
+   // Walks left from the start point along the path until the first pixel of another colour.
+   ::testing::AssertionResult fail_level(int level);
+
+   // Waits for the program to end and checks that it ended with status 0.
+   ::testing::AssertionResult wait_for_clean_exit(double timeout_s = 10.0);
+
+ private:
+   // Holds the left button down until the screen stops showing `shown` or the game ends, as a
+   // player holds a button until the game answers. While the game copies a whole picture to the
+   // screen on every pass, the library can take a short press together with its release and
+   // never report the press.
+   void press_until_answered(const Picture &shown);
+   std::string ended_how();
+
+   GameProcess game_;
+   XClient x_;
+   int screens_checked_ = 0;
+};
+
+}  // namespace harness
