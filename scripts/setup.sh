@@ -15,14 +15,17 @@ build="$root/build"
 # What the build and the game need, then what the tests add: their own X server and sound
 # server, the pointer and keyboard driven through XTest, and the screen read back; Debian's
 # validators for the installed desktop entry, metainfo and manual page; and what CPack needs to
-# build the Debian package with its library dependencies.
+# build the Debian package with its library dependencies; clang with libFuzzer and
+# AddressSanitizer for the fuzz target; valgrind for the leak check of a whole game.
 packages=(cmake g++ make pkg-config liballegro4-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev googletest libx11-dev libxtst-dev libxfixes-dev xvfb xauth
              pulseaudio pulseaudio-utils
              desktop-file-utils appstream mandoc man-db
-             dpkg-dev file)
+             dpkg-dev file
+             clang libclang-rt-14-dev
+             valgrind)
 fi
 
 missing=()
