@@ -1,7 +1,10 @@
-// The catalogue of picture files the game reads from its working directory, and their loading.
+// The catalogue of picture files the game reads from its working directory, and the loading of
+// its pictures and sounds.
 #pragma once
 
 struct BITMAP;
+struct MIDI;
+struct SAMPLE;
 
 enum class picture_size { full_window, sprite };
 
@@ -16,3 +19,9 @@ BITMAP *read_picture(const char *path, picture_size size);
 // As read_picture, but a picture that cannot be read ends the program with status 1: no screen
 // of the game can go on without its pictures.
 BITMAP *load_picture(const char *path, picture_size size);
+
+// A sound (WAV) or tune (MIDI) as the library loads it, or null when the file is missing, is no
+// such file, or its chunks claim more bytes than it holds, which the library would allocate
+// before finding out. The game plays on in silence without it, so nothing is said.
+SAMPLE *read_sound(const char *path);
+MIDI *read_music(const char *path);

@@ -27,8 +27,12 @@ void start_sound(MIDI **level_music)
 {
    request_sound();
    set_volume(255, 155);
-   if (!*level_music)
-      *level_music = load_midi("SOUND/onestop.mid");
+   if (!*level_music) {
+      *level_music = read_music("SOUND/onestop.mid");
+      // Left to load its instruments on demand, the software synth opens its instrument file
+      // again for every tune started and never closes it; loaded once here, they stay loaded.
+      load_midi_patches();
+   }
    // Without the music this stops whatever played, which is what a failed load should do.
    play_midi(*level_music, FALSE);
 }
@@ -42,7 +46,7 @@ void completed_sound()
 {
    request_sound();
    stop_midi();
-   SAMPLE *jingle = load_wav("SOUND/complete.wav");
+   SAMPLE *jingle = read_sound("SOUND/complete.wav");
    if (jingle)
       play_sample(jingle, 255, 128, 2000, FALSE);
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
@@ -60,8 +64,10 @@ void completed(int red)
 void gameover()
 {
    request_sound();
-   set_volume(0, 70);
-   MIDI *music = load_midi("SOUND/gameover.mid");
+   // No sample may sound on this screen, hence the digital volume of 0; but the software synth
+   // plays its music through the digital mixer, which at 0 would silence the music too.
+   set_volume(midi_driver->id == MIDI_DIGMID ? 255 : 0, 70);
+   MIDI *music = read_music("SOUND/gameover.mid");
    play_midi(music, FALSE);
 
    BITMAP *picture = create_bitmap(800, 600);
@@ -89,7 +95,7 @@ void scary()
       blit(picture, screen, 0, 0, 0, 0, 800, 600);
    else
       clear_to_color(screen, makecol(0, 0, 0));
-   SAMPLE *scream = load_wav("SOUND/scary_sound.wav");
+   SAMPLE *scream = read_sound("SOUND/scary_sound.wav");
    if (scream)
       play_sample(scream, 200, 128, 1000, FALSE);
 

@@ -1,0 +1,609 @@
+// Each of the game's sixteen picture and sound files, missing and then broken, in a copy of the
+// game's folder: a picture the game cannot use is named and ends the game with status 1 (the
+// scary picture excepted: its screen goes on in black), a sound it cannot use leaves play going
+// on in silence; never a crash or a hang.
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Clock;
+using harness::MenuButton;
+using harness::Picture;
+
+enum class harm { missing, garbage, cut_short };
+
+// Where play must go before the game reads the file, apart from the start-up check that every
+// picture is there.
+enum class reach {
+   start_up,
+   help_button,
+   start_button,
+   level_2,
+   level_3,
+   level_4,
+   scary_screen,
+   menu_music,
+   game_over_music,
+   jingle,
+   scream,
+};
+
+struct asset_file {
+   const char *path;  // in the game's folder
+   harm broken_as;    // garbage or cut short, so both kinds of damage meet pictures and sounds
+   reach read_at;
+};
+
+const asset_file asset_files[] = {
+   {"BITMAP/menu.bmp", harm::garbage, reach::start_up},
+   {"BITMAP/menu_start.bmp", harm::cut_short, reach::start_up},
+   {"BITMAP/menu_help.bmp", harm::garbage, reach::start_up},
+   {"BITMAP/menu_exit.bmp", harm::cut_short, reach::start_up},
+   {"BITMAP/help.bmp", harm::cut_short, reach::help_button},
+   {"BITMAP/menu_back.bmp", harm::garbage, reach::help_button},
+   {"BITMAP/cursor.bmp", harm::garbage, reach::start_button},
+   {"BITMAP/a.bmp", harm::cut_short, reach::start_button},
+   {"BITMAP/b.bmp", harm::garbage, reach::level_2},
+   {"BITMAP/c.bmp", harm::cut_short, reach::level_3},
+   {"BITMAP/d.bmp", harm::garbage, reach::level_4},
+   {"BITMAP/scary.bmp", harm::cut_short, reach::scary_screen},
+   {"SOUND/onestop.mid", harm::cut_short, reach::menu_music},
+   {"SOUND/gameover.mid", harm::garbage, reach::game_over_music},
+   {"SOUND/complete.wav", harm::cut_short, reach::jingle},
+   {"SOUND/scary_sound.wav", harm::garbage, reach::scream},
+};
+
+struct asset_case {
+   asset_file file;
+   harm damage;
+};
+
+std::vector<asset_case> every_case()
+{
+   std::vector<asset_case> cases;
+   for (const asset_file &file : asset_files) {
+      cases.push_back({file, harm::missing});
+      cases.push_back({file, file.broken_as});
+   }
+   return cases;
+}
+
+const char *harm_name(harm damage)
+{
+   return damage == harm::missing ? "missing" : damage == harm::garbage ? "garbage" : "cut_short";
+}
+
+std::string case_name(const ::testing::TestParamInfo<asset_case> &info)
+{
+   std::string name = info.param.file.path;
+   name = name.substr(name.find('/') + 1);
+   for (char &c : name)
+      if (c == '.')
+         c = '_';
+   return name + "_" + harm_name(info.param.damage);
+}
+
+void PrintTo(const asset_case &c, std::ostream *out)
+{
+   *out << c.file.path << " " << harm_name(c.damage);
+}
+
+bool is_picture(const asset_file &file)
+{
+   return std::string(file.path).rfind("BITMAP/", 0) == 0;
+}
+
+// --- the copy of the game's folder ---
+
+// Level images the test can finish and fail at once: one colour, which the pointer finishes by
+// moving straight up from the start point, beside a wall strip on the left. Each level has its
+// own colour, so each level's screen tells which level it is.
+const uint32_t fixture_colours[] = {0x2878C8, 0x3CA05A, 0x965AAA, 0xC89632};
+const int wall_strip_width = 16;
+const int start_x = 400;
+const int start_y = 570;
+
+Picture fixture_level(int level)
+{
+   Picture picture(800, 600, fixture_colours[level - 1]);
+   for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < wall_strip_width; ++x)
+         picture.set(x, y, 0x000000);
+   return picture;
+}
+
+void put_le(std::string &bytes, uint32_t value, int count)
+{
+   for (int i = 0; i < count; ++i)
+      bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A 24-bit bottom-up BMP with the plain 40-byte header.
+std::string bmp_bytes(const Picture &picture)
+{
+   const uint32_t row_bytes = (picture.width() * 3 + 3) / 4 * 4;
+   const uint32_t pixel_bytes = row_bytes * picture.height();
+   std::string bytes = "BM";
+   put_le(bytes, 54 + pixel_bytes, 4);
+   put_le(bytes, 0, 4);
+   put_le(bytes, 54, 4);
+   put_le(bytes, 40, 4);
+   put_le(bytes, picture.width(), 4);
+   put_le(bytes, picture.height(), 4);
+   put_le(bytes, 1, 2);
+   put_le(bytes, 24, 2);
+   put_le(bytes, 0, 4);
+   put_le(bytes, pixel_bytes, 4);
+   put_le(bytes, 2835, 4);
+   put_le(bytes, 2835, 4);
+   put_le(bytes, 0, 4);
+   put_le(bytes, 0, 4);
+   for (int y = picture.height() - 1; y >= 0; --y) {
+      for (int x = 0; x < picture.width(); ++x)
+         put_le(bytes, picture.at(x, y), 3);
+      bytes.append(row_bytes - picture.width() * 3, '\0');
+   }
+   return bytes;
+}
+
+// A copy of the game's folder, removed with it. The files stay hard links to the originals (the
+// game reads them the same way) until replaced; a replaced file is a new file, so the original
+// is never touched.
+class GameFolder {
+ public:
+   GameFolder() : path_(harness::make_temp_dir("steadyhand-assets"))
+   {
+      for (const fs::directory_entry &entry : fs::recursive_directory_iterator(GAME_DIR)) {
+         const fs::path copy = path_ / fs::relative(entry.path(), GAME_DIR);
+         std::error_code not_linked;
+         if (entry.is_directory())
+            fs::create_directory(copy);
+         else if (fs::create_hard_link(entry.path(), copy, not_linked); not_linked)
+            fs::copy_file(entry.path(), copy);
+      }
+   }
+   ~GameFolder() { fs::remove_all(path_); }
+   GameFolder(const GameFolder &) = delete;
+   GameFolder &operator=(const GameFolder &) = delete;
+
+   std::string path() const { return path_.string(); }
+   std::string original(const std::string &file) const
+   {
+      return harness::read_file(GAME_DIR "/" + file);
+   }
+   void remove(const std::string &file) const { fs::remove(path_ / file); }
+   void replace(const std::string &file, const std::string &bytes) const
+   {
+      remove(file);
+      std::ofstream(path_ / file, std::ios::binary) << bytes;
+   }
+
+ private:
+   fs::path path_;
+};
+
+const char garbage_bytes[] = "no picture and no sound, only a line of text\n";
+
+void damage(const GameFolder &folder, const asset_case &c)
+{
+   switch (c.damage) {
+   case harm::missing:
+      folder.remove(c.file.path);
+      break;
+   case harm::garbage:
+      folder.replace(c.file.path, garbage_bytes);
+      break;
+   case harm::cut_short: {
+      const std::string whole = folder.original(c.file.path);
+      folder.replace(c.file.path, whole.substr(0, whole.size() / 2));
+      break;
+   }
+   }
+}
+
+// --- what the screens show ---
+
+const uint32_t label_blue = 0x0000FF;
+const uint32_t notice_red = 0xFF0000;
+const uint32_t notice_orange = 0xFFC864;
+const char contact_line[] = "steadyhand@example.org";
+
+Picture level_screen(int level)
+{
+   Picture screen = fixture_level(level);
+   harness::draw_text(screen, "LEVEL " + std::to_string(level), 370, 10, label_blue, notice_orange);
+   return screen;
+}
+
+Picture banner_screen(int level)
+{
+   const uint32_t banner_red[] = {50, 100, 100};
+   Picture screen = level_screen(level);
+   harness::draw_text(screen, "COMPLETED", 364, 250, banner_red[level - 1] << 16 | 0x00FF00,
+                      0x64699B);
+   return screen;
+}
+
+Picture black_scary_screen(bool with_contact)
+{
+   Picture screen(800, 600, 0x000000);
+   if (with_contact) {
+      const int width = static_cast<int>(sizeof contact_line - 1) * 8;
+      harness::draw_text(screen, contact_line, 400 - width / 2, 50, notice_red, notice_orange);
+   }
+   return screen;
+}
+
+// --- the player ---
+
+::testing::AssertionResult shows(harness::XClient &x, const Picture &expected,
+                                 const std::string &what, double timeout_s = 5.0)
+{
+   Picture last;
+   if (x.wait_for_picture(expected, timeout_s, &last))
+      return ::testing::AssertionSuccess();
+   return harness::same_picture(last, expected, harness::current_test_name() + "." + what)
+          << "\n(" << what << ", waited " << timeout_s << " s)";
+}
+
+// The COMPLETED banner with a margin of the level around it. The banner shows for a second only,
+// and a grab of this much is quick enough not to miss it on a loaded machine.
+::testing::AssertionResult shows_banner(harness::XClient &x, const Picture &expected,
+                                        const std::string &what)
+{
+   const int left = 356, top = 246, width = 88, height = 16;
+   const Picture part = expected.crop(left, top, width, height);
+   if (harness::wait_until([&] { return x.grab_area(left, top, width, height) == part; }, 5.0,
+                           0.005))
+      return ::testing::AssertionSuccess();
+   return harness::same_picture(x.grab_area(left, top, width, height), part,
+                                harness::current_test_name() + "." + what)
+          << "\n(" << what << ", waited 5 s)";
+}
+
+::testing::AssertionResult reach_menu(harness::XClient &x)
+{
+   if (!x.wait_for_window(10.0))
+      return ::testing::AssertionFailure() << "the game opened no 800 x 600 window in 10 s";
+   // Start-up puts the pointer in the middle of the window, between the buttons.
+   if (!x.wait_for_pointer(400, 300, 5.0))
+      return ::testing::AssertionFailure() << "start-up left the pointer at " << x.pointer();
+   x.wait_for_pointer_still(0.1, 3.0);
+   return shows(x, harness::menu_screen(MenuButton::none), "menu");
+}
+
+// Steers into the button through the left margin, a leg per input batch, so that no diagonal
+// jump crosses another button on the way; clicks once it is lit, holding the button until the
+// lit menu gives way: the menu reads the button's state, and a loaded machine can let the
+// library take a short press and its release in one input batch, which the menu never sees.
+::testing::AssertionResult press(harness::XClient &x, MenuButton button)
+{
+   const int margin_x = 100;
+   const int button_x = 400;
+   const int button_y = button == MenuButton::start ? 255 : 368;
+   x.move(margin_x, x.pointer().y);
+   harness::sleep_for(0.03);
+   x.move(margin_x, button_y);
+   harness::sleep_for(0.03);
+   x.move(button_x, button_y);
+   const char *what = button == MenuButton::start ? "start_lit" : "help_lit";
+   const Picture lit_menu = harness::menu_screen(button);
+   const ::testing::AssertionResult lit = shows(x, lit_menu, what);
+   if (!lit)
+      return lit;
+   x.button_down();
+   const bool answered = harness::wait_until(
+      [&] {
+         try {
+            return x.grab() != lit_menu;
+         } catch (const std::runtime_error &) {
+            return true;  // the window is gone: the game ended on the click
+         }
+      },
+      5.0, 0.02);
+   x.button_up();
+   if (!answered)
+      return ::testing::AssertionFailure() << "the menu did not answer a click on " << what;
+   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult reach_level(harness::XClient &x, int level)
+{
+   const ::testing::AssertionResult shown =
+      shows(x, level_screen(level), "level" + std::to_string(level));
+   if (!shown)
+      return shown;
+   if (!x.wait_for_pointer(start_x, start_y, 5.0))
+      return ::testing::AssertionFailure()
+             << "level " << level << " left the pointer at " << x.pointer();
+   x.wait_for_pointer_still(0.1, 3.0);
+   return ::testing::AssertionSuccess();
+}
+
+// One jump of the row alone: the column stays on the start point's, all path colour up to the
+// finish band.
+void finish_level(harness::XClient &x)
+{
+   x.move(start_x, 30);
+}
+
+void fail_level(harness::XClient &x)
+{
+   x.move(wall_strip_width / 2, start_y);
+}
+
+// Finishes levels `first` to `last`, each ending on its banner but the fourth.
+::testing::AssertionResult finish_levels(harness::XClient &x, int first, int last)
+{
+   for (int level = first; level <= last; ++level) {
+      const ::testing::AssertionResult shown = reach_level(x, level);
+      if (!shown)
+         return shown;
+      finish_level(x);
+      if (level == 4)
+         break;
+      const ::testing::AssertionResult banner =
+         shows_banner(x, banner_screen(level), "banner" + std::to_string(level));
+      if (!banner)
+         return banner;
+   }
+   return ::testing::AssertionSuccess();
+}
+
+// --- what is heard ---
+
+const double loud = 0.02;
+const double quiet_peak = 0.01;
+
+::testing::AssertionResult sounds_after(harness::Recording &recording, Clock::time_point from,
+                                        const std::string &what)
+{
+   if (recording.wait_for_sound(loud, 3.0, 0.005, recording.seconds_at(from)))
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure() << "nothing heard within 3 s: " << what;
+}
+
+::testing::AssertionResult silent_between(harness::Recording &recording, Clock::time_point from,
+                                          Clock::time_point to, const std::string &what)
+{
+   const double end = recording.seconds_at(to);
+   harness::wait_until([&] { return recording.seconds_recorded() > end + 0.05; }, 5.0);
+   const harness::Sound sound = recording.snapshot();
+   const double loudest = sound.peak(sound.seconds_at(from), end);
+   if (loudest < quiet_peak)
+      return ::testing::AssertionSuccess();
+   sound.save_wav(harness::output_path(harness::current_test_name() + "." + what + ".wav"));
+   return ::testing::AssertionFailure()
+          << what << ": expected silence (peak below " << quiet_peak << ") over "
+          << harness::seconds_between(from, to) << " s, actual peak " << loudest;
+}
+
+Clock::time_point after(Clock::time_point t, double seconds)
+{
+   return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The lines the game wrote: the sound library's ALSA back end adds its own probing notes
+// (starting "ALSA lib", and blank lines) whatever the game does.
+std::vector<std::string> game_lines(const std::string &stderr_text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(stderr_text);
+   for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
+         lines.push_back(line);
+   return lines;
+}
+
+std::string cannot_load_line(const asset_case &c)
+{
+   return std::string("steadyhand: cannot load ") + c.file.path + ": the file " +
+          (c.damage == harm::garbage ? "is not a BMP picture"
+                                     : "is cut short: its pixels do not fit in the file");
+}
+
+// --- the cases ---
+
+class AssetFailure : public ::testing::TestWithParam<asset_case> {};
+
+bool plays_levels(reach r)
+{
+   return r != reach::start_up && r != reach::help_button && r != reach::start_button;
+}
+
+void expect_named_at_start_up(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
+{
+   bool window_seen = false;
+   harness::wait_until(
+      [&] {
+         window_seen = window_seen || x.find_window();
+         return !game.running();
+      },
+      10.0, 0.005);
+   EXPECT_FALSE(window_seen) << "a window opened";
+   const std::optional<harness::ExitStatus> status = game.wait(0);
+   ASSERT_TRUE(status) << "still running after 10 s";
+   EXPECT_EQ(status->describe(), "exit code 1");
+   const std::vector<std::string> expected = {
+      std::string("steadyhand: cannot open ") + c.file.path +
+      " (start the game from the folder that holds its BITMAP and SOUND folders)"};
+   EXPECT_EQ(game_lines(game.stderr_text()), expected);
+}
+
+void expect_named_when_read(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
+{
+   const reach r = c.file.read_at;
+   if (r != reach::start_up) {
+      ASSERT_TRUE(reach_menu(x));
+      ASSERT_TRUE(press(x, r == reach::help_button ? MenuButton::help : MenuButton::start));
+   }
+   if (r == reach::level_2 || r == reach::level_3 || r == reach::level_4) {
+      ASSERT_TRUE(finish_levels(x, 1, r == reach::level_2 ? 1 : r == reach::level_3 ? 2 : 3));
+   }
+   const std::optional<harness::ExitStatus> status = game.wait(10.0);
+   ASSERT_TRUE(status) << "still running 10 s after it should have read " << c.file.path;
+   EXPECT_EQ(status->describe(), "exit code 1");
+   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+}
+
+void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x,
+                               const asset_case &c)
+{
+   ASSERT_TRUE(reach_menu(x));
+   ASSERT_TRUE(press(x, MenuButton::start));
+   ASSERT_TRUE(finish_levels(x, 1, 4));
+   ASSERT_TRUE(shows(x, black_scary_screen(false), "scary_black", 3.0));
+   ASSERT_TRUE(shows(x, black_scary_screen(true), "scary_black_contact", 8.0));
+   x.tap_key(XK_Return);
+   const std::optional<harness::ExitStatus> status = game.wait(5.0);
+   ASSERT_TRUE(status) << "Return did not end the game";
+   EXPECT_EQ(status->describe(), "exit code 0");
+   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+}
+
+// Each sound case hears another cue in the same run, so silence where the damaged sound would
+// play is the game's doing, not a deaf recording.
+
+// The menu without its music; Start still plays level 1, whose jingle sounds, and level 2 follows.
+void expect_silent_menu(harness::GameProcess &game, harness::XClient &x, harness::Recording &heard)
+{
+   ASSERT_TRUE(reach_menu(x));
+   const Clock::time_point menu_seen = Clock::now();
+   EXPECT_TRUE(silent_between(heard, after(menu_seen, 0.3), after(menu_seen, 1.8), "menu"));
+   ASSERT_TRUE(press(x, MenuButton::start));
+   ASSERT_TRUE(finish_levels(x, 1, 1));
+   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   ASSERT_TRUE(reach_level(x, 2));
+   EXPECT_TRUE(game.running());
+}
+
+// The game-over screen without its music; Return still brings back level 1, whose jingle sounds.
+void expect_silent_game_over(harness::GameProcess &game, harness::XClient &x,
+                             harness::Recording &heard)
+{
+   ASSERT_TRUE(reach_menu(x));
+   ASSERT_TRUE(press(x, MenuButton::start));
+   ASSERT_TRUE(reach_level(x, 1));
+   fail_level(x);
+   ASSERT_TRUE(shows(x, harness::game_over_screen(), "game_over"));
+   const Clock::time_point over_seen = Clock::now();
+   EXPECT_TRUE(silent_between(heard, after(over_seen, 0.3), after(over_seen, 1.8), "game_over"));
+   x.tap_key(XK_Return);
+   ASSERT_TRUE(finish_levels(x, 1, 1));
+   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   ASSERT_TRUE(reach_level(x, 2));
+   EXPECT_TRUE(game.running());
+}
+
+// The banner without its jingle; play goes on to the scary screen, whose scream sounds.
+void expect_silent_banner(harness::XClient &x, harness::Recording &heard)
+{
+   ASSERT_TRUE(reach_menu(x));
+   ASSERT_TRUE(press(x, MenuButton::start));
+   ASSERT_TRUE(finish_levels(x, 1, 1));
+   const Clock::time_point banner_seen = Clock::now();
+   EXPECT_TRUE(silent_between(heard, after(banner_seen, 0.3), after(banner_seen, 0.9), "banner"));
+   ASSERT_TRUE(finish_levels(x, 2, 4));
+   ASSERT_TRUE(shows(x, harness::scary_screen(false), "scary", 3.0));
+   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the scream"));
+}
+
+// The jingle sounds after level 1; the scary screen comes without its scream, then its contact
+// line, and Return ends the game.
+void expect_silent_scary_screen(harness::GameProcess &game, harness::XClient &x,
+                                harness::Recording &heard)
+{
+   ASSERT_TRUE(reach_menu(x));
+   ASSERT_TRUE(press(x, MenuButton::start));
+   ASSERT_TRUE(finish_levels(x, 1, 1));
+   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   ASSERT_TRUE(finish_levels(x, 2, 4));
+   ASSERT_TRUE(shows(x, harness::scary_screen(false), "scary", 3.0));
+   const Clock::time_point scary_seen = Clock::now();
+   EXPECT_TRUE(silent_between(heard, after(scary_seen, 0.3), after(scary_seen, 2.5), "scary"));
+   ASSERT_TRUE(shows(x, harness::scary_screen(true), "scary_contact", 8.0));
+   x.tap_key(XK_Return);
+   const std::optional<harness::ExitStatus> status = game.wait(5.0);
+   ASSERT_TRUE(status) << "Return did not end the game";
+   EXPECT_EQ(status->describe(), "exit code 0");
+}
+
+void expect_silent_cue(harness::GameProcess &game, harness::XClient &x, const asset_case &c,
+                       harness::Recording &heard)
+{
+   switch (c.file.read_at) {
+   case reach::menu_music:
+      expect_silent_menu(game, x, heard);
+      break;
+   case reach::game_over_music:
+      expect_silent_game_over(game, x, heard);
+      break;
+   case reach::jingle:
+      expect_silent_banner(x, heard);
+      break;
+   case reach::scream:
+      expect_silent_scary_screen(game, x, heard);
+      break;
+   default:
+      FAIL() << c.file.path << " is no sound";
+   }
+   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{}) << "the game said";
+}
+
+TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
+{
+   const asset_case &c = GetParam();
+   GameFolder folder;
+   if (plays_levels(c.file.read_at)) {
+      for (int level = 1; level <= 4; ++level) {
+         const std::string file =
+            std::string("BITMAP/") + static_cast<char>('a' + level - 1) + ".bmp";
+         if (file != c.file.path)
+            folder.replace(file, bmp_bytes(fixture_level(level)));
+      }
+   }
+   // The level music is left out where another cue is listened for: it can leave notes
+   // sounding after it is stopped, over the silence the test listens for.
+   if (!is_picture(c.file) && c.file.read_at != reach::menu_music)
+      folder.remove("SOUND/onestop.mid");
+   damage(folder, c);
+
+   const bool sound = !is_picture(c.file);
+   std::optional<harness::Recording> heard;
+   if (sound)
+      heard.emplace(harness::servers().sound());
+   harness::GameProcess::Options options;
+   options.executable = folder.path() + "/steadyhand";
+   options.working_dir = folder.path();
+   harness::GameProcess game(options);
+   harness::XClient x;
+
+   if (sound)
+      expect_silent_cue(game, x, c, *heard);
+   else if (c.damage == harm::missing)
+      expect_named_at_start_up(game, x, c);
+   else if (c.file.read_at == reach::scary_screen)
+      expect_black_scary_screen(game, x, c);
+   else
+      expect_named_when_read(game, x, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, AssetFailure, ::testing::ValuesIn(every_case()), case_name);
+
+}  // namespace

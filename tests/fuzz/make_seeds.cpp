@@ -1,0 +1,281 @@
+// Writes the fuzzer's starting inputs: small pictures of every kind the header check lets
+// through, small sounds and tunes, and a few crafted headers the game must refuse.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::string;
+
+void put(bytes &out, uint32_t value, int count)
+{
+   for (int i = 0; i < count; ++i)
+      out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+void put_big_endian(bytes &out, uint32_t value, int count)
+{
+   for (int i = count - 1; i >= 0; --i)
+      out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+struct bmp_shape {
+   int width;
+   int height;
+   int depth;
+   int compression;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+   int header_size;  // 12, 40, 108 or 124
+};
+
+// Pixels are whatever `pixels` holds; palettes have (1 << depth) entries for depths up to 8.
+bytes bmp(const bmp_shape &shape, const bytes &pixels)
+{
+   const bool core = shape.header_size == 12;
+   bytes header;
+   put(header, shape.header_size, 4);
+   put(header, shape.width, core ? 2 : 4);
+   put(header, shape.height, core ? 2 : 4);
+   put(header, 1, 2);
+   put(header, shape.depth, 2);
+   if (!core) {
+      put(header, shape.compression, 4);
+      put(header, pixels.size(), 4);
+      put(header, 2835, 4);
+      put(header, 2835, 4);
+      put(header, 0, 4);
+      put(header, 0, 4);
+      header.resize(shape.header_size, '\0');
+   }
+   bytes palette;
+   if (shape.depth <= 8)
+      for (int i = 0; i < 1 << shape.depth; ++i)
+         put(palette, 0x102030u * static_cast<uint32_t>(i), core ? 3 : 4);
+   if (shape.compression == 3) {
+      const bool sixteen = shape.depth == 16;
+      put(palette, sixteen ? 0xF800 : 0xFF0000, 4);
+      put(palette, sixteen ? 0x07E0 : 0x00FF00, 4);
+      put(palette, sixteen ? 0x001F : 0x0000FF, 4);
+   }
+   const uint32_t offset = 14 + header.size() + palette.size();
+   bytes file = "BM";
+   put(file, offset + pixels.size(), 4);
+   put(file, 0, 4);
+   put(file, offset, 4);
+   return file + header + palette + pixels;
+}
+
+// Uncompressed rows of a simple pattern, padded to four bytes.
+bytes rows(int width, int height, int depth)
+{
+   const int row_bytes = (width * depth + 31) / 32 * 4;
+   bytes out;
+   for (int y = 0; y < height; ++y)
+      for (int i = 0; i < row_bytes; ++i)
+         out += static_cast<char>(i * 37 + y * 11);
+   return out;
+}
+
+// Each row: a run, an absolute stretch and a skip right, then end of line; end of picture last.
+bytes run_length_rows(int width, int height, bool four_bit)
+{
+   bytes out;
+   for (int y = 0; y < height; ++y) {
+      const int run = width / 2;
+      out += static_cast<char>(run);
+      out += static_cast<char>(four_bit ? 0x12 : 3);
+      const int stretch = 4;
+      out += '\0';
+      out += static_cast<char>(stretch);
+      for (int i = 0; i < (four_bit ? stretch / 2 : stretch); ++i)
+         out += static_cast<char>(0x21 + i);
+      out += std::string("\0\2\1\0", 4);
+      out += std::string("\0\0", 2);
+   }
+   out += std::string("\0\1", 2);
+   return out;
+}
+
+// Long rows of the 800 x 600 window cost few bytes in run-length form.
+bytes full_window_run_length()
+{
+   bytes out;
+   for (int y = 0; y < 600; ++y) {
+      for (int i = 0; i < 4; ++i) {
+         out += static_cast<char>(200);
+         out += static_cast<char>(y + i);
+      }
+      out += std::string("\0\0", 2);
+   }
+   out += std::string("\0\1", 2);
+   return out;
+}
+
+bytes wav(int channels, int bits, int frames, bool extra_chunk)
+{
+   bytes format;
+   put(format, 1, 2);
+   put(format, channels, 2);
+   put(format, 11025, 4);
+   put(format, 11025 * channels * bits / 8, 4);
+   put(format, channels * bits / 8, 2);
+   put(format, bits, 2);
+   bytes data;
+   for (int i = 0; i < frames * channels * bits / 8; ++i)
+      data += static_cast<char>(i * 13);
+   bytes body = "WAVEfmt ";
+   put(body, format.size(), 4);
+   body += format;
+   if (extra_chunk) {
+      body += "LIST";
+      put(body, 4, 4);
+      body += "INFO";
+   }
+   body += "data";
+   put(body, data.size(), 4);
+   body += data;
+   bytes file = "RIFF";
+   put(file, body.size(), 4);
+   return file + body;
+}
+
+bytes midi_track(const bytes &events)
+{
+   bytes track = "MTrk";
+   put_big_endian(track, events.size(), 4);
+   return track + events;
+}
+
+// Notes with running status, a tempo, a controller, a program change and a system-exclusive
+// message, then the end of the track.
+bytes midi_events(int channel)
+{
+   bytes out;
+   out += std::string("\0\xFF\x51\x03\x07\xA1\x20", 7);
+   out += std::string("\0", 1) + static_cast<char>(0xC0 | channel) + '\x05';
+   out += std::string("\0", 1) + static_cast<char>(0xB0 | channel) + "\x07\x64";
+   out += std::string("\0\xF0\x03\x7E\x7F\xF7", 6);
+   out += std::string("\0", 1) + static_cast<char>(0x90 | channel) + "\x3C\x40";
+   out += std::string("\x60\x3C\x00", 3);
+   out += std::string("\x81\x40\x40\x40", 4);
+   out += std::string("\x60", 1) + static_cast<char>(0x80 | channel) + "\x40\x00";
+   out += std::string("\0\xFF\x2F\0", 4);
+   return out;
+}
+
+bytes midi(int format, int tracks)
+{
+   bytes file = "MThd";
+   put_big_endian(file, 6, 4);
+   put_big_endian(file, format, 2);
+   put_big_endian(file, tracks, 2);
+   put_big_endian(file, 96, 2);
+   for (int t = 0; t < tracks; ++t)
+      file += midi_track(midi_events(t));
+   return file;
+}
+
+bytes riff_midi()
+{
+   const bytes song = midi(0, 1);
+   bytes body = "RMIDdata";
+   put(body, song.size(), 4);
+   bytes file = "RIFF";
+   put(file, body.size() + song.size(), 4);
+   return file + body + song;
+}
+
+// Inputs that broke the game before its checks; each stays in the corpus so that a check
+// loosened later is caught at once.
+bytes midi_claiming_track(uint32_t length)
+{
+   bytes file = "MThd";
+   put_big_endian(file, 6, 4);
+   put_big_endian(file, 0, 2);
+   put_big_endian(file, 1, 2);
+   put_big_endian(file, 96, 2);
+   file += "MTrk";
+   put_big_endian(file, length, 4);
+   return file + std::string("\0\xFF\x2F\0", 4);
+}
+
+bytes wav_claiming_data(uint32_t length)
+{
+   bytes file = wav(1, 8, 4, false);
+   file.replace(40, 4, std::string(4, '\0'));
+   for (int i = 0; i < 4; ++i)
+      file[40 + i] = static_cast<char>(length >> (8 * i) & 0xFF);
+   return file;
+}
+
+struct seed {
+   const char *name;
+   bytes content;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+   if (argc != 2) {
+      std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+      return 2;
+   }
+   const seed seeds[] = {
+      {"sprite_1bit.bmp", bmp({13, 5, 1, 0, 40}, rows(13, 5, 1))},
+      {"sprite_4bit.bmp", bmp({13, 5, 4, 0, 40}, rows(13, 5, 4))},
+      {"sprite_8bit.bmp", bmp({13, 5, 8, 0, 40}, rows(13, 5, 8))},
+      {"sprite_24bit.bmp", bmp({13, 5, 24, 0, 40}, rows(13, 5, 24))},
+      {"sprite_32bit.bmp", bmp({13, 5, 32, 0, 40}, rows(13, 5, 32))},
+      {"sprite_16bit_fields.bmp", bmp({13, 5, 16, 3, 40}, rows(13, 5, 16))},
+      {"sprite_32bit_fields.bmp", bmp({13, 5, 32, 3, 40}, rows(13, 5, 32))},
+      {"sprite_rle8.bmp", bmp({16, 5, 8, 1, 40}, run_length_rows(16, 5, false))},
+      {"sprite_rle4.bmp", bmp({16, 5, 4, 2, 40}, run_length_rows(16, 5, true))},
+      {"sprite_core_1bit.bmp", bmp({13, 5, 1, 0, 12}, rows(13, 5, 1))},
+      {"sprite_core_4bit.bmp", bmp({13, 5, 4, 0, 12}, rows(13, 5, 4))},
+      {"sprite_core_8bit.bmp", bmp({13, 5, 8, 0, 12}, rows(13, 5, 8))},
+      {"sprite_core_24bit.bmp", bmp({13, 5, 24, 0, 12}, rows(13, 5, 24))},
+      {"window_rle8.bmp", bmp({800, 600, 8, 1, 40}, full_window_run_length())},
+      {"window_1bit.bmp", bmp({800, 600, 1, 0, 40}, rows(800, 600, 1))},
+      // Crafted: the library's loader reads none of these safely or at all.
+      {"crafted_wide_24bit.bmp", bmp({65536, 1, 24, 0, 40}, bytes(6, '\x7F'))},
+      {"crafted_window_cut_short.bmp", bmp({800, 600, 24, 0, 40}, bytes(6, '\x7F'))},
+      {"crafted_top_down.bmp", bmp({13, -5, 24, 0, 40}, rows(13, 5, 24))},
+      {"crafted_v5_header.bmp", bmp({13, 5, 24, 0, 124}, rows(13, 5, 24))},
+      // Run-length streams that jump far below the last row before a run: the library's
+      // decoder wrote there.
+      {"regression_rle8_jump_below_rows.bmp",
+       bmp({8, 8, 8, 1, 40}, bytes("\0\2\0\xC8\5\7\0\1", 8))},
+      {"regression_rle4_jump_below_rows.bmp",
+       bmp({8, 8, 4, 2, 40}, bytes("\0\2\0\xC8\5\x12\0\1", 8))},
+      // Lengths the library allocated before reading: 2 GB for a track, all of memory for a
+      // track past the end of the file or a chunk length cut short (it reads the missing length
+      // as -1) and for sound data.
+      {"regression_midi_track_claims_2gb.mid", midi_claiming_track(0x80000010)},
+      {"regression_midi_track_past_end.mid",
+       [] {
+          bytes file = midi(0, 1);
+          file[11] = 6;
+          return file;
+       }()},
+      {"regression_wav_data_claims_4gb.wav", wav_claiming_data(0xFFFFFFF0)},
+      {"regression_wav_data_length_cut_short.wav", wav(1, 8, 0, false).substr(0, 43)},
+      {"mono_8bit.wav", wav(1, 8, 40, false)},
+      {"stereo_16bit.wav", wav(2, 16, 20, true)},
+      {"format0.mid", midi(0, 1)},
+      {"format1.mid", midi(1, 3)},
+      {"riff.rmi", riff_midi()},
+   };
+   for (const seed &s : seeds) {
+      const std::string path = std::string(argv[1]) + "/" + s.name;
+      std::ofstream out(path, std::ios::binary);
+      out << s.content;
+      if (!out) {
+         std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+         return 1;
+      }
+   }
+   return 0;
+}
