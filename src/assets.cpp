@@ -55,9 +55,9 @@ bool depth_and_compression_supported(uint32_t depth, uint32_t compression)
    }
 }
 
-// Empty when the header describes a picture of the wanted size that the loader can read whole
-// from this file; otherwise what is wrong with it.
-std::string header_fault(const char *path, picture_size size)
+}  // namespace
+
+std::string picture_file_fault(const char *path, picture_size size)
 {
    std::FILE *file = std::fopen(path, "rb");
    if (!file)
@@ -110,6 +110,8 @@ std::string header_fault(const char *path, picture_size size)
       return "is cut short: its pixels do not fit in the file";
    return "";
 }
+
+namespace {
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> file_bytes(const char *path)
@@ -188,7 +190,7 @@ bool pictures_present()
 
 BITMAP *read_picture(const char *path, picture_size size)
 {
-   const std::string fault = header_fault(path, size);
+   const std::string fault = picture_file_fault(path, size);
    if (!fault.empty()) {
       std::fprintf(stderr, "steadyhand: cannot load %s: the file %s\n", path, fault.c_str());
       return nullptr;

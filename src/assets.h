@@ -2,6 +2,8 @@
 // its pictures and sounds.
 #pragma once
 
+#include <string>
+
 struct BITMAP;
 struct MIDI;
 struct SAMPLE;
@@ -10,6 +12,10 @@ enum class picture_size { full_window, sprite };
 
 // Checks that every picture file can be opened; names the first that cannot on standard error.
 bool pictures_present();
+
+// Empty when the file's header describes a picture of that size which the library's loader
+// reads safely and whole from the file; otherwise what is wrong with it, as "is cut short".
+std::string picture_file_fault(const char *path, picture_size size);
 
 // Loads a picture converted to the screen's depth, or names what is wrong with the file on
 // standard error and answers null. The file's header is checked before the library reads it:

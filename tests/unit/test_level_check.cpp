@@ -284,14 +284,14 @@ const BrokenCase broken_cases[] = {
     "BITMAP/cursor.bmp: its top-left pixel (0, 0), the pointer's tip, is transparent pink"},
    {"a picture cut short",
     [](const Fixture &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
-    "BITMAP/d.bmp: cut short: 500000 bytes, where its header calls for 1440054"},
+    "BITMAP/d.bmp: the file is cut short: its pixels do not fit in the file"},
    {"garbage in place of a picture",
     [](const Fixture &f) {
        std::ofstream garbage(f.picture("scary.bmp"), std::ios::binary | std::ios::trunc);
        for (int i = 0; i < 200; ++i)
           garbage << "not a picture ";
     },
-    "BITMAP/scary.bmp: not a BMP picture that can be read"},
+    "BITMAP/scary.bmp: the file is not a BMP picture"},
 };
 
 TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)

@@ -3,13 +3,14 @@
 
 #include <allegro.h>
 
+#include "assets.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -78,49 +79,6 @@ __attribute__((format(printf, 1, 2))) std::string text(const char *pattern, ...)
 
 int pink() { return makecol32(255, 0, 255); }
 
-unsigned read_le(const unsigned char *bytes, int count)
-{
-   unsigned value = 0;
-   for (int i = count - 1; i >= 0; --i)
-      value = value << 8 | bytes[i];
-   return value;
-}
-
-// How many bytes a BMP file must have, by its own header: the loader fills whatever is missing
-// past the end with made-up pixels instead of failing, so a file cut short loads.
-std::uintmax_t bmp_length(const std::string &path)
-{
-   unsigned char header[54] = {};
-   std::ifstream file(path, std::ios::binary);
-   file.read(reinterpret_cast<char *>(header), sizeof header);
-   const std::uintmax_t got = static_cast<std::uintmax_t>(file.gcount());
-   const unsigned info_size = read_le(header + 14, 4);
-   const std::uintmax_t header_end = 14 + static_cast<std::uintmax_t>(info_size);
-   if (got < 18 || got < std::min<std::uintmax_t>(header_end, sizeof header))
-      return std::max<std::uintmax_t>(header_end, 18);
-
-   const std::uintmax_t pixels_at = read_le(header + 10, 4);
-   long long width, height;
-   unsigned bits, compression, image_size;
-   if (info_size == 12) {  // the OS/2 header
-      width = read_le(header + 18, 2);
-      height = read_le(header + 20, 2);
-      bits = read_le(header + 24, 2);
-      compression = 0;
-      image_size = 0;
-   } else {
-      width = static_cast<std::int32_t>(read_le(header + 18, 4));
-      height = static_cast<std::int32_t>(read_le(header + 22, 4));
-      bits = read_le(header + 28, 2);
-      compression = read_le(header + 30, 4);
-      image_size = read_le(header + 34, 4);
-   }
-   // Run-length coded rows have no fixed length: only the header's own count says.
-   const bool plain_rows = compression == 0 || compression == 3;
-   const std::uintmax_t row = (static_cast<std::uintmax_t>(std::llabs(width)) * bits + 31) / 32 * 4;
-   const std::uintmax_t rows = static_cast<std::uintmax_t>(std::llabs(height));
-   return pixels_at + (plain_rows ? row * rows : image_size);
-}
 
 bitmap_ptr load_checked(const std::string &path, const std::string &shown, Report &report)
 {
@@ -129,16 +87,17 @@ bitmap_ptr load_checked(const std::string &path, const std::string &shown, Repor
       report.fault(shown, "missing");
       return nullptr;
    }
+   // The library's loader trusts what the header says, and fills a file cut short with made-up
+   // pixels; the game refuses, before loading, any picture it could not read safely and whole,
+   // and so does the checker.
+   const std::string unsafe = picture_file_fault(path.c_str(), picture_size::sprite);
+   if (!unsafe.empty()) {
+      report.fault(shown, "the file " + unsafe);
+      return nullptr;
+   }
    bitmap_ptr picture(load_bitmap(path.c_str(), nullptr));
    if (!picture) {
       report.fault(shown, "not a BMP picture that can be read");
-      return nullptr;
-   }
-   const std::uintmax_t length = std::filesystem::file_size(path, error);
-   const std::uintmax_t needed = bmp_length(path);
-   if (!error && length < needed) {
-      report.fault(shown, text("cut short: %ju bytes, where its header calls for %ju", length,
-                               needed));
       return nullptr;
    }
    return picture;

@@ -1,0 +1,160 @@
+// Statistics, memory readings, fixture pictures and game folders for the benchmarks.
+#include "common.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace bench {
+
+std::string format(const char *pattern, ...)
+{
+   char text[512];
+   va_list arguments;
+   va_start(arguments, pattern);
+   std::vsnprintf(text, sizeof text, pattern, arguments);
+   va_end(arguments);
+   return text;
+}
+
+double median(std::vector<double> values)
+{
+   if (values.empty())
+      return 0;
+   std::sort(values.begin(), values.end());
+   const size_t middle = values.size() / 2;
+   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double slope(const std::vector<double> &xs, const std::vector<double> &ys)
+{
+   const double n = static_cast<double>(xs.size());
+   double mean_x = 0, mean_y = 0;
+   for (size_t i = 0; i < xs.size(); ++i) {
+      mean_x += xs[i] / n;
+      mean_y += ys[i] / n;
+   }
+   double covariance = 0, variance = 0;
+   for (size_t i = 0; i < xs.size(); ++i) {
+      covariance += (xs[i] - mean_x) * (ys[i] - mean_y);
+      variance += (xs[i] - mean_x) * (xs[i] - mean_x);
+   }
+   return variance > 0 ? covariance / variance : 0;
+}
+
+memory_reading read_memory(pid_t pid)
+{
+   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+   memory_reading reading;
+   for (std::string line; std::getline(status, line);) {
+      long *field = line.rfind("VmRSS:", 0) == 0   ? &reading.resident_kib
+                    : line.rfind("VmHWM:", 0) == 0 ? &reading.peak_kib
+                                                   : nullptr;
+      if (field)
+         *field = std::stol(line.substr(6));
+   }
+   if (reading.resident_kib == 0)
+      throw std::runtime_error("no memory figures for process " + std::to_string(pid));
+   return reading;
+}
+
+namespace {
+
+void put_le(std::ofstream &out, uint32_t value, int bytes)
+{
+   for (int i = 0; i < bytes; ++i)
+      out.put(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+}  // namespace
+
+void write_bmp(const std::string &path, int width, int height,
+               const std::function<uint32_t(int, int)> &colour)
+{
+   const uint32_t row_bytes = (static_cast<uint32_t>(width) * 3 + 3) / 4 * 4;
+   const uint32_t pixel_bytes = row_bytes * static_cast<uint32_t>(height);
+   std::ofstream out(path, std::ios::binary);
+   out.put('B');
+   out.put('M');
+   put_le(out, 54 + pixel_bytes, 4);
+   put_le(out, 0, 4);
+   put_le(out, 54, 4);
+   put_le(out, 40, 4);
+   put_le(out, static_cast<uint32_t>(width), 4);
+   put_le(out, static_cast<uint32_t>(height), 4);
+   put_le(out, 1, 2);
+   put_le(out, 24, 2);
+   for (int field = 0; field < 6; ++field)
+      put_le(out, 0, 4);
+   for (int y = height - 1; y >= 0; --y) {
+      for (int x = 0; x < width; ++x) {
+         const uint32_t rgb = colour(x, y);
+         put_le(out, rgb & 0xFFFFFF, 3);
+      }
+      for (uint32_t pad = static_cast<uint32_t>(width) * 3; pad < row_bytes; ++pad)
+         out.put(0);
+   }
+   if (!out)
+      throw std::runtime_error("cannot write " + path);
+}
+
+std::string built_game()
+{
+   return GAME_DIR;
+}
+
+game_folder::game_folder() : path_(harness::make_temp_dir("steadyhand-bench-"))
+{
+   std::filesystem::copy(built_game(), path_, std::filesystem::copy_options::recursive);
+}
+
+game_folder::~game_folder()
+{
+   std::error_code ignored;
+   std::filesystem::remove_all(path_, ignored);
+}
+
+harness::GameProcess::Options game_in(const std::string &folder)
+{
+   harness::GameProcess::Options options;
+   options.executable = folder + "/steadyhand";
+   options.working_dir = folder;
+   return options;
+}
+
+harness::GameProcess::Options bare_program(const std::string &name,
+                                           const std::vector<std::string> &args)
+{
+   harness::GameProcess::Options options;
+   options.executable = std::string(BENCH_BINARY_DIR "/") + name;
+   options.working_dir = BENCH_BINARY_DIR;
+   options.args = args;
+   return options;
+}
+
+void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s)
+{
+   const bool found = harness::wait_until(
+      [&] { return x.find_window() || !program.running(); }, timeout_s, 0.002);
+   if (!found || !program.running())
+      throw std::runtime_error(program.running() ? "no 800 x 600 window appeared"
+                                                 : "the program ended before its window showed: " +
+                                                      program.stderr_text());
+}
+
+bool start_level_one(harness::XClient &x, double timeout_s)
+{
+   x.move(400, 255);
+   harness::sleep_for(0.05);
+   // Held until the level starts: on a busy machine the library may take a press and a release
+   // in one input batch, and the menu would not see the button down.
+   x.button_down();
+   const bool started = x.wait_for_pointer(400, 570, timeout_s);
+   x.button_up();
+   return started;
+}
+
+}  // namespace bench

@@ -1,0 +1,77 @@
+// What the benchmarks share: the table they fill, small statistics, memory readings, fixture
+// pictures, copies of the game's folder, and starting the game or a bare program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace bench {
+
+enum class verdict { met, missed, reported };
+
+struct row {
+   std::string benchmark;
+   std::string figure;
+   std::string goal;
+   verdict result = verdict::reported;
+};
+
+struct report {
+   std::vector<row> rows;
+   std::vector<std::string> notes;  // printed under the table
+};
+
+std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+
+double median(std::vector<double> values);
+// Least-squares slope of ys over xs.
+double slope(const std::vector<double> &xs, const std::vector<double> &ys);
+
+struct memory_reading {
+   long resident_kib = 0;  // VmRSS
+   long peak_kib = 0;      // VmHWM
+};
+memory_reading read_memory(pid_t pid);
+
+const uint32_t path_green = 0x0AC80A;
+const uint32_t wall_grey = 0x404040;
+
+// A 24-bit BMP picture, as the game's pictures are.
+void write_bmp(const std::string &path, int width, int height,
+               const std::function<uint32_t(int, int)> &colour);
+
+// A copy of the built game's ready-to-play folder, removed with the object.
+class game_folder {
+ public:
+   game_folder();
+   ~game_folder();
+   game_folder(const game_folder &) = delete;
+   game_folder &operator=(const game_folder &) = delete;
+   const std::string &path() const { return path_; }
+
+ private:
+   std::string path_;
+};
+
+// The game run from `folder`, or a bare program of bench/ with its arguments.
+harness::GameProcess::Options game_in(const std::string &folder);
+harness::GameProcess::Options bare_program(const std::string &name,
+                                           const std::vector<std::string> &args);
+
+// The built game's folder.
+std::string built_game();
+
+// Waits for the window of a program just started, failing if the program ends first.
+void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s);
+
+// From the game's menu, settled, into level 1: true once the game has put the pointer on the
+// level's start.
+bool start_level_one(harness::XClient &x, double timeout_s);
+
+}  // namespace bench

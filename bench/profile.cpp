@@ -1,0 +1,128 @@
+// Instructions per pass of the maze run, counted by callgrind (perf on these machines has no
+// instruction counter). The game runs under valgrind without sound, is taken from its menu into
+// level 1, left to run, and ended by holding Escape. Each pass calls the level image's getpixel
+// once, after the one call that reads the path colour: passes = those calls - 1, and a pass
+// costs run_level's own instructions plus those calls' (run_level's set-up adds a few dozen
+// instructions in all, nothing beside the passes). The bare loop counts its passes itself and
+// runs in a function of its own; its passes cost that function's own instructions.
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "benchmarks.h"
+#include "callgrind.h"
+
+namespace bench {
+
+namespace {
+
+const double spin_s = 3.0;
+// Everything is slower under valgrind.
+const double slow_s = 120.0;
+
+harness::GameProcess::Options under_callgrind(harness::GameProcess::Options options,
+                                              const std::string &profile)
+{
+   options.args.insert(options.args.begin(),
+                       {"--tool=callgrind", "--callgrind-out-file=" + profile, options.executable});
+   options.executable = "valgrind";
+   // No sound device: the sound threads would only slow the run down.
+   options.env["PULSE_SERVER"] = "unix:/nonexistent/pulse/native";
+   return options;
+}
+
+void end_with_escape(harness::XClient &x, harness::GameProcess &program)
+{
+   x.key_down(XK_Escape);
+   const auto status = program.wait(slow_s);
+   x.key_up(XK_Escape);
+   if (!status || !status->ok())
+      throw std::runtime_error("the program under valgrind did not end cleanly on Escape: " +
+                               program.stderr_text());
+}
+
+struct passes {
+   unsigned long long count = 0;
+   double instructions_each = 0;
+};
+
+passes game_passes(const std::string &profile)
+{
+   {
+      harness::XClient x;
+      harness::GameProcess game(under_callgrind(game_in(built_game()), profile));
+      wait_for_window(x, game, slow_s);
+      const harness::Picture menu = harness::Picture::load(built_game() + "/BITMAP/menu.bmp");
+      if (!x.wait_for_picture(menu, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
+         throw std::runtime_error("the game's menu did not settle under valgrind");
+      if (!start_level_one(x, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
+         throw std::runtime_error("level 1 did not start under valgrind");
+      harness::sleep_for(spin_s);
+      end_with_escape(x, game);
+   }
+   const auto functions = read_callgrind(profile);
+   const auto run = functions.find("run_level(int)");
+   if (run == functions.end())
+      throw std::runtime_error("the profile has no run_level(int)");
+   const call_cost *per_pass_call = nullptr;
+   for (const auto &[name, cost] : run->second.callees)
+      if (!per_pass_call || cost.calls > per_pass_call->calls)
+         per_pass_call = &cost;
+   if (!per_pass_call || per_pass_call->calls < 2)
+      throw std::runtime_error("run_level made no calls once per pass");
+   passes result;
+   result.count = per_pass_call->calls - 1;
+   result.instructions_each =
+      static_cast<double>(run->second.own_instructions + per_pass_call->instructions) /
+      static_cast<double>(result.count);
+   return result;
+}
+
+passes bare_passes(const std::string &profile, const std::string &picture)
+{
+   harness::GameProcess::Options options =
+      under_callgrind(bare_program("bench-bare-reader", {picture, "0", "0"}), profile);
+   unsigned long long count = 0;
+   {
+      harness::XClient x;
+      harness::GameProcess reader(options);
+      wait_for_window(x, reader, slow_s);
+      if (!x.wait_for_pointer(400, 570, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
+         throw std::runtime_error("the bare reader did not start under valgrind");
+      harness::sleep_for(spin_s);
+      end_with_escape(x, reader);
+      const std::string text = reader.stdout_text();
+      const size_t at = text.find("passes ");
+      if (at == std::string::npos)
+         throw std::runtime_error("the bare reader did not tell its passes");
+      count = std::stoull(text.substr(at + 7));
+   }
+   for (const auto &[name, cost] : read_callgrind(profile)) {
+      if (name.find("watch(int, int)") != std::string::npos && count > 0)
+         return {count, static_cast<double>(cost.own_instructions) / static_cast<double>(count)};
+   }
+   throw std::runtime_error("the bare reader's profile has no watch loop");
+}
+
+}  // namespace
+
+void instructions_per_pass(report &out)
+{
+   const std::string dir = harness::make_temp_dir("steadyhand-bench-profile-");
+   const passes game = game_passes(dir + "/game.callgrind");
+   const passes bare = bare_passes(dir + "/bare.callgrind", built_game() + "/BITMAP/a.bmp");
+   std::remove((dir + "/game.callgrind").c_str());
+   std::remove((dir + "/bare.callgrind").c_str());
+   std::remove(dir.c_str());
+   out.rows.push_back({"Instructions per maze-run pass (callgrind)",
+                       format("%.1f (bare loop %.1f, x%.1f)", game.instructions_each,
+                              bare.instructions_each,
+                              game.instructions_each / bare.instructions_each),
+                       "report", verdict::reported});
+   out.notes.push_back(format("instructions per pass counted over %llu game passes and %llu bare "
+                              "loop passes under callgrind",
+                              game.count, bare.count));
+}
+
+}  // namespace bench

@@ -1,0 +1,259 @@
+// Starting the real game: the window and the menu it opens to, the pointer over it, and the
+// ways start-up fails (a missing or unreadable picture, no display) with their messages.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+// After gtest: Xlib #defines names (None, Bool, ...) that gtest's headers use.
+#include <X11/Xlib.h>
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "800x600" for each viewable window at the top of the X server's window tree.
+std::vector<std::string> viewable_windows(harness::XClient &x)
+{
+   std::vector<std::string> sizes;
+   Window root = DefaultRootWindow(x.display());
+   Window root_return, parent_return;
+   Window *children = nullptr;
+   unsigned int count = 0;
+   if (!XQueryTree(x.display(), root, &root_return, &parent_return, &children, &count))
+      return sizes;
+   for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(x.display(), children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+         sizes.push_back(std::to_string(attributes.width) + "x" +
+                         std::to_string(attributes.height));
+   }
+   if (children)
+      XFree(children);
+   return sizes;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(text);
+   for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+   return lines;
+}
+
+// A copy of the game's folder to break for one test; removed with the fixture.
+class GameFolderCopy {
+ public:
+   GameFolderCopy() : path_(harness::make_temp_dir("steadyhand-startup"))
+   {
+      fs::copy(GAME_DIR, path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+   }
+   ~GameFolderCopy() { fs::remove_all(path_); }
+   GameFolderCopy(const GameFolderCopy &) = delete;
+   GameFolderCopy &operator=(const GameFolderCopy &) = delete;
+   const std::string &path() const { return path_; }
+
+ private:
+   std::string path_;
+};
+
+// Runs a game that should fail before playing and reports whether a window showed meanwhile.
+bool window_seen_until_exit(harness::GameProcess &game, harness::XClient &x, double timeout_s)
+{
+   bool seen = false;
+   harness::wait_until(
+      [&] {
+         seen = seen || !viewable_windows(x).empty();
+         return !game.running();
+      },
+      timeout_s, 0.005);
+   return seen;
+}
+
+// The lines of the game's standard error that the game wrote: the sound library's ALSA back end
+// prints its own probing notes (lines starting "ALSA lib", and blank lines) whatever the game does.
+std::vector<std::string> game_lines(const std::string &stderr_text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(stderr_text);
+   for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
+         lines.push_back(line);
+   return lines;
+}
+
+std::string joined(const std::vector<std::string> &arguments)
+{
+   std::string text;
+   for (const std::string &argument : arguments)
+      text += (text.empty() ? "" : " ") + argument;
+   return text;
+}
+
+const char *const menu_file = GAME_DIR "/BITMAP/menu.bmp";
+
+TEST(Startup, OpensTheMenuInAnExact800By600WindowAndEndsByItsExitButton)
+{
+   struct start_case {
+      const char *name;
+      std::vector<std::string> args;
+      std::map<std::string, std::string> env;
+   };
+   const start_case cases[] = {
+      {"plain", {}, {}},
+      {"with arguments", {"--help", "-x", "foo"}, {}},
+      {"no sound device", {}, {{"PULSE_SERVER", "unix:/nonexistent/pulse/native"}}},
+   };
+   const harness::Picture menu = harness::Picture::load(menu_file);
+   for (const start_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      harness::GameProcess::Options options;
+      options.args = c.args;
+      options.env = c.env;
+      harness::GameProcess game(options);
+      harness::XClient x;
+      ASSERT_TRUE(x.wait_for_window(10))
+         << "no 800x600 window; viewable windows: " << joined(viewable_windows(x));
+      EXPECT_EQ(joined(viewable_windows(x)), "800x600");
+      x.wait_for_pointer_still();
+      x.move(20, 20);  // off the buttons, which light up under the pointer
+      harness::Picture shown;
+      EXPECT_TRUE(x.wait_for_stable_screen(0.3, 5.0, &shown));
+      EXPECT_TRUE(harness::same_picture(shown, menu, harness::current_test_name() + "." + c.name));
+
+      // Held until the game ends: the menu acts on the button being down over Exit, and a busy
+      // machine may let a short click come and go between two of the library's input batches.
+      x.move(400, 480);
+      x.button_down();
+      const auto status = game.wait(5.0);
+      x.button_up();
+      ASSERT_TRUE(status) << "the Exit button did not end the game";
+      EXPECT_EQ(status->describe(), "exit code 0");
+      EXPECT_EQ(joined(game_lines(game.stderr_text())), "");
+   }
+}
+
+TEST(Startup, PointerOverTheMenuIsTheLibrarysArrow)
+{
+   // '#' black, 'o' white, '.' transparent.
+   const std::vector<std::string> arrow = {
+      "##..............", "#o#.............", "#oo#............", "#ooo#...........",
+      "#oooo#..........", "#ooooo#.........", "#oooooo#........", "#ooooooo#.......",
+      "#oooooooo#......", "#ooooo###.......", "#oo#oo#.........", "#o#.#oo#........",
+      ".#..#oo#........", ".....#oo#.......", ".....#oo#.......", "......##........",
+   };
+   harness::GameProcess game;
+   harness::XClient x;
+   ASSERT_TRUE(x.wait_for_window(10));
+   x.wait_for_pointer_still();
+   x.move(20, 20);
+   ASSERT_TRUE(x.wait_for_stable_screen(0.3, 5.0));
+   const harness::CursorImage pointer = x.cursor();
+
+   std::vector<std::string> shown;
+   for (int y = 0; y < pointer.height; ++y) {
+      std::string row;
+      for (int column = 0; column < pointer.width; ++column) {
+         const uint32_t argb = pointer.at(column, y);
+         const uint32_t rgb = argb & 0xFFFFFF;
+         row += (argb >> 24) == 0 ? '.' : rgb == 0 ? '#' : rgb == 0xFFFFFF ? 'o' : '?';
+      }
+      shown.push_back(row);
+   }
+   EXPECT_EQ(::testing::PrintToString(shown), ::testing::PrintToString(arrow));
+   EXPECT_EQ((harness::Point{pointer.xhot, pointer.yhot}), (harness::Point{1, 1})) << "hotspot";
+   EXPECT_NE(pointer.picture(), harness::Picture::load(GAME_DIR "/BITMAP/cursor.bmp"))
+      << "the game's own pointer already shows over the menu";
+}
+
+TEST(Startup, MissingPictureEndsAtOnceNamingItAndTheFolder)
+{
+   harness::XClient x;
+   for (const char *file : {"menu.bmp", "cursor.bmp", "d.bmp", "scary.bmp"}) {
+      SCOPED_TRACE(file);
+      GameFolderCopy folder;
+      fs::remove(folder.path() + "/BITMAP/" + file);
+      harness::GameProcess::Options options;
+      options.working_dir = folder.path();
+      harness::GameProcess game(options);
+      EXPECT_FALSE(window_seen_until_exit(game, x, 10.0)) << "a window opened";
+      const auto status = game.wait(0);
+      ASSERT_TRUE(status) << "still running";
+      EXPECT_EQ(status->describe(), "exit code 1");
+      const std::vector<std::string> lines = game_lines(game.stderr_text());
+      ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
+      EXPECT_EQ(lines[0].rfind(std::string("steadyhand: cannot open BITMAP/") + file, 0), 0u)
+         << lines[0];
+      EXPECT_NE(lines[0].find("folder"), std::string::npos)
+         << "no hint at the working folder: " << lines[0];
+   }
+}
+
+TEST(Startup, UnreadablePictureEndsWithStatus1NamingIt)
+{
+   struct damage_case {
+      const char *file;
+      const char *name;
+      std::string bytes;
+   };
+   const std::string menu_start = harness::read_file(GAME_DIR "/BITMAP/menu_start.bmp");
+   ASSERT_GT(menu_start.size(), 200u);
+   const damage_case cases[] = {
+      {"menu.bmp", "garbage", "this is no picture at all, only some bytes\n"},
+      {"menu.bmp", "empty", ""},
+      {"menu_start.bmp", "cut short", menu_start.substr(0, 200)},
+   };
+   for (const damage_case &c : cases) {
+      SCOPED_TRACE(std::string(c.file) + ", " + c.name);
+      GameFolderCopy folder;
+      std::ofstream(folder.path() + "/BITMAP/" + c.file, std::ios::binary | std::ios::trunc)
+         << c.bytes;
+      harness::GameProcess::Options options;
+      options.working_dir = folder.path();
+      harness::GameProcess game(options);
+      const harness::ExitStatus status = game.wait_or_kill(10.0);
+      EXPECT_EQ(status.describe(), "exit code 1");
+      const std::vector<std::string> lines = game_lines(game.stderr_text());
+      ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
+      EXPECT_EQ(lines[0].rfind(std::string("steadyhand: cannot load BITMAP/") + c.file + ": ", 0),
+                0u)
+         << lines[0];
+   }
+}
+
+TEST(Startup, NoDisplayEndsWithStatus1NamingTheStep)
+{
+   struct display_case {
+      const char *name;
+      std::map<std::string, std::string> env;
+      std::vector<std::string> unset_env;
+   };
+   const display_case cases[] = {
+      {"DISPLAY unset", {}, {"DISPLAY"}},
+      {"DISPLAY=:999, no server there", {{"DISPLAY", ":999"}}, {}},
+   };
+   for (const display_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      harness::GameProcess::Options options;
+      options.env = c.env;
+      options.unset_env = c.unset_env;
+      harness::GameProcess game(options);
+      const harness::ExitStatus status = game.wait_or_kill(10.0);
+      EXPECT_EQ(status.describe(), "exit code 1");
+      const std::vector<std::string> lines = lines_of(game.stderr_text());
+      ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
+      EXPECT_EQ(lines[0].rfind("steadyhand: cannot start the Allegro library: ", 0), 0u)
+         << lines[0];
+   }
+}
+
+}  // namespace

@@ -1,0 +1,512 @@
+// The game's feedback, cue by cue, in this process's own game window: the level music, the
+// level-complete jingle, the COMPLETED banner, the game-over screen and the scary screen, as
+// seen on the X server and heard on the sound server; and the same cues with no sound files.
+#include <allegro.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feedback.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Clock;
+
+const double quiet = 0.003;  // RMS of what counts as silence; the null sink is exactly 0
+
+double seconds_since(Clock::time_point start)
+{
+   return harness::seconds_between(start, Clock::now());
+}
+
+// What notes sound over `seconds` from sample `first`, whatever their exact timing: the
+// loudness of each semitone from C2 to C8, summed over frames of 2048 samples every 1024
+// (Hann window, Goertzel). Gaps of silence scale it without changing its shape.
+std::vector<double> notes_heard(const std::vector<float> &samples, size_t first, double seconds,
+                                int rate)
+{
+   const size_t length = 2048;
+   static const std::vector<double> hann = [] {
+      std::vector<double> window(length);
+      for (size_t i = 0; i < length; ++i)
+         window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / (length - 1));
+      return window;
+   }();
+   std::vector<double> bands(73, 0.0);
+   const size_t end = first + static_cast<size_t>(seconds * rate);
+   for (size_t frame = first; frame + length <= end; frame += length / 2) {
+      for (size_t band = 0; band < bands.size(); ++band) {
+         const double hz = 440.0 * std::pow(2.0, (36.0 + band - 69) / 12);
+         const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
+         double previous = 0, before = 0;
+         for (size_t i = 0; i < length; ++i) {
+            const double sample = frame + i < samples.size() ? samples[frame + i] * hann[i] : 0;
+            const double next = sample + coefficient * previous - before;
+            before = previous;
+            previous = next;
+         }
+         bands[band] += std::sqrt(std::max(
+            0.0, previous * previous + before * before - coefficient * previous * before));
+      }
+   }
+   return bands;
+}
+
+// How alike `reference` is to the notes heard over as many seconds from somewhere between
+// `from` and `to` (seconds into the sound), at best: the cosine of the two, 1 for the same
+// notes in the same balance.
+double best_likeness(const std::vector<double> &reference, const harness::Sound &sound,
+                     double from, double to, double seconds)
+{
+   double best = 0;
+   for (size_t first = static_cast<size_t>(from * sound.rate);
+        first < static_cast<size_t>(to * sound.rate); first += 512) {
+      const std::vector<double> heard = notes_heard(sound.samples, first, seconds, sound.rate);
+      double dot = 0, a = 0, b = 0;
+      for (size_t band = 0; band < heard.size(); ++band) {
+         dot += reference[band] * heard[band];
+         a += reference[band] * reference[band];
+         b += heard[band] * heard[band];
+      }
+      if (a > 0 && b > 0)
+         best = std::max(best, dot / std::sqrt(a * b));
+   }
+   return best;
+}
+
+// The jingle's pitch as recorded in its file, read through the library's own loader.
+double file_pitch(const char *path)
+{
+   std::unique_ptr<SAMPLE, void (*)(SAMPLE *)> sample(load_wav(path), destroy_sample);
+   if (!sample)
+      return 0;
+   std::vector<float> samples(sample->len);
+   for (size_t i = 0; i < samples.size(); ++i) {
+      const size_t at = sample->stereo ? 2 * i : i;
+      samples[i] = sample->bits == 16
+                      ? (static_cast<const uint16_t *>(sample->data)[at] - 32768) / 32768.0f
+                      : (static_cast<const uint8_t *>(sample->data)[at] - 128) / 128.0f;
+   }
+   return harness::dominant_frequency(samples, sample->freq);
+}
+
+// The contact line the build puts on the scary screen, as configured for this build.
+std::string configured_contact()
+{
+   const std::string cache = harness::read_file(GAME_DIR "/../CMakeCache.txt");
+   const std::string key = "STEADYHAND_CONTACT:STRING=";
+   const size_t at = cache.find(key);
+   if (at == std::string::npos)
+      return "";
+   const size_t end = cache.find('\n', at);
+   return cache.substr(at + key.size(), end - at - key.size());
+}
+
+// A picture with lines of text drawn on it in the library's font, where the game should draw
+// them: each {text, left, top}.
+struct text_line {
+   std::string text;
+   int left, top;
+};
+
+harness::Picture with_text(BITMAP *background, const std::vector<text_line> &lines, int ink,
+                           int paper)
+{
+   BITMAP *copy = create_bitmap(800, 600);
+   blit(background, copy, 0, 0, 0, 0, 800, 600);
+   for (const text_line &line : lines)
+      textout_ex(copy, font, line.text.c_str(), line.left, line.top, ink, paper);
+   harness::Picture picture = harness::Picture::from_bitmap(copy);
+   destroy_bitmap(copy);
+   return picture;
+}
+
+// The end screens' notices: red on orange. The screen's pixel layout is known once it is open.
+harness::Picture with_notices(BITMAP *background, const std::vector<text_line> &lines)
+{
+   return with_text(background, lines, makecol(255, 0, 0), makecol(255, 200, 100));
+}
+
+// The game-over screen: black but for its two notices.
+harness::Picture game_over_screen()
+{
+   BITMAP *black = create_bitmap(800, 600);
+   clear_to_color(black, makecol(0, 0, 0));
+   const harness::Picture screen_shown =
+      with_notices(black, {{"GAME OVER", 364, 300}, {"try again: ENTER", 336, 330}});
+   destroy_bitmap(black);
+   return screen_shown;
+}
+
+// The game window, opened once for every test as the game opens it.
+class Feedback : public ::testing::Test {
+ protected:
+   static void SetUpTestSuite()
+   {
+      ASSERT_EQ(allegro_init(), 0);
+      // The instruments sit beside the game, not beside this test.
+      set_config_string("sound", "patches", GAME_DIR "/patches.dat");
+      ASSERT_EQ(install_keyboard(), 0);
+      ASSERT_GE(install_mouse(), 0);
+      set_color_depth(32);
+      ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0), 0) << allegro_error;
+      enable_hardware_cursor();
+      show_mouse(screen);
+      // As the menu's music has done before any other cue in the game, so that no cue's timing
+      // includes the slow first start of the sound device.
+      ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr), 0) << allegro_error;
+   }
+
+   void SetUp() override
+   {
+      ASSERT_TRUE(x.wait_for_window());
+      x.wait_for_pointer_still();
+      x.focus();
+      ASSERT_EQ(chdir(GAME_DIR), 0);
+      clear_keybuf();
+   }
+
+   void TearDown() override
+   {
+      ASSERT_EQ(chdir(GAME_DIR), 0);
+      if (!scratch.empty())
+         fs::remove_all(scratch);
+   }
+
+   // Runs a cue that waits for a key while `hand` acts from another thread, which is ready to
+   // watch the screen before the cue starts at `called_at`. If the cue still waits once the
+   // hand is done, keys are pressed until it returns, noted in `keys_needed`, so a faulty cue
+   // fails the test instead of hanging it.
+   void with_hand(const std::function<void()> &cue,
+                  const std::function<void(harness::XClient &)> &hand)
+   {
+      ready = false;
+      started = false;
+      returned = false;
+      keys_needed = false;
+      std::thread helper([&] {
+         harness::XClient other;
+         other.wait_for_window();
+         ready = true;
+         harness::wait_until([&] { return started.load(); }, 10.0);
+         hand(other);
+         while (!harness::wait_until([&] { return returned.load(); }, 3.0)) {
+            keys_needed = true;
+            other.tap_key(XK_Escape);
+         }
+      });
+      harness::wait_until([&] { return ready.load(); }, 10.0);
+      called_at = Clock::now();
+      started = true;
+      cue();
+      returned_at = Clock::now();
+      returned = true;
+      helper.join();
+   }
+
+   // The scary picture with the contact line, 8 pixels a character, centred on x = 400.
+   static harness::Picture scary_with_contact()
+   {
+      const std::string contact = configured_contact();
+      BITMAP *picture = load_bitmap(GAME_DIR "/BITMAP/scary.bmp", nullptr);
+      EXPECT_FALSE(contact.empty()) << "no STEADYHAND_CONTACT in the build's CMakeCache.txt";
+      EXPECT_NE(picture, nullptr);
+      if (contact.empty() || !picture)
+         return {};
+      const int width = 8 * static_cast<int>(contact.size());
+      const harness::Picture shown = with_notices(picture, {{contact, 400 - width / 2, 50}});
+      destroy_bitmap(picture);
+      return shown;
+   }
+
+   harness::XClient x;
+   std::string scratch;
+   std::atomic<bool> ready{false};
+   std::atomic<bool> started{false};
+   std::atomic<bool> returned{false};
+   Clock::time_point called_at;
+   Clock::time_point returned_at;
+   bool keys_needed = false;
+};
+
+TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
+{
+   harness::Recording recording(harness::servers().sound());
+   MIDI *music = nullptr;
+   const Clock::time_point first = Clock::now();
+   start_sound(&music);
+   ASSERT_NE(music, nullptr) << "the level music did not load";
+   MIDI *const loaded = music;
+   const auto onset = recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(first));
+   ASSERT_TRUE(onset) << "no music within 2 s of start_sound";
+   const double delay = *onset - recording.seconds_at(first);
+
+   harness::sleep_for(3.6 - seconds_since(first));
+   const Clock::time_point again = Clock::now();
+   start_sound(&music);
+   EXPECT_EQ(music, loaded) << "the level music was loaded again";
+   harness::sleep_for(2.0);
+   const Clock::time_point stop = Clock::now();
+   stop_sound();
+   EXPECT_TRUE(recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(stop)))
+      << "music still playing 1.5 s after stop_sound";
+   const harness::Sound sound = recording.stop();
+   destroy_midi(music);
+
+   // The notes of the tune's first 0.4 s, a D major chord with the first note of the tune, come
+   // again right after the second start. Its second bar, 1.667 s in, plays the same rhythm
+   // over a G major chord: what a start part-way in would sound like at best.
+   // Measured: the second start 0.97 to 1.0, the second bar 0.72 to 0.78.
+   const std::vector<double> opening =
+      notes_heard(sound.samples, static_cast<size_t>(*onset * sound.rate), 0.4, sound.rate);
+   const double at_again = sound.seconds_at(again);
+   const double restart = best_likeness(opening, sound, at_again, at_again + 1.2, 0.4);
+   const double second_bar =
+      best_likeness(opening, sound, *onset + 1.467, *onset + 1.867, 0.4);
+   EXPECT_GT(delay, 0.05);
+   EXPECT_LT(delay, 1.0);
+   EXPECT_GT(restart, 0.95) << "the second start does not open as the first did";
+   EXPECT_GT(restart, second_bar + 0.1) << "the second bar sounds nearly as much like the opening";
+   if (HasFailure())
+      sound.save_wav(harness::output_path(harness::current_test_name() + ".wav"));
+}
+
+TEST_F(Feedback, JinglePlaysAnOctaveUpForItsSecond)
+{
+   const double recorded_pitch = file_pitch("SOUND/complete.wav");
+   ASSERT_GT(recorded_pitch, 0) << "cannot read SOUND/complete.wav";
+   harness::Recording recording(harness::servers().sound());
+   const Clock::time_point call = Clock::now();
+   completed_sound();
+   const double call_seconds = seconds_since(call);
+   recording.wait_for_silence(0.5, quiet, 3.0, recording.seconds_at(call));
+   const harness::Sound sound = recording.stop();
+
+   EXPECT_GT(call_seconds, 0.98);
+   EXPECT_LT(call_seconds, 1.5);
+   const size_t at_call = static_cast<size_t>(sound.seconds_at(call) * sound.rate);
+   const std::vector<float> after_call(sound.samples.begin() + at_call, sound.samples.end());
+   const auto onset = harness::first_loud_time(after_call, sound.rate, quiet);
+   ASSERT_TRUE(onset) << "no jingle";
+   const double start = sound.seconds_at(call) + *onset;
+   // Its main note holds from 0.12 s to its end, 0.75 s, at double speed.
+   const double pitch = sound.dominant_frequency(start + 0.15, start + 0.65);
+   EXPECT_NEAR(pitch / recorded_pitch, 2.0, 0.04)
+      << "jingle at " << pitch << " Hz, recorded at " << recorded_pitch << " Hz";
+   EXPECT_LT(sound.last_loud_time(quiet).value_or(0) - start, 1.1)
+      << "seconds from the jingle's start to silence";
+   if (HasFailure())
+      sound.save_wav(harness::output_path(harness::current_test_name() + ".wav"));
+}
+
+TEST_F(Feedback, JingleStopsTheLevelMusic)
+{
+   harness::Recording recording(harness::servers().sound());
+   MIDI *music = nullptr;
+   const Clock::time_point music_start = Clock::now();
+   start_sound(&music);
+   ASSERT_TRUE(recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(music_start)))
+      << "no music to stop";
+   harness::sleep_for(0.5);
+   completed_sound();
+   const Clock::time_point after = Clock::now();
+   EXPECT_TRUE(recording.wait_for_silence(1.0, quiet, 3.0, recording.seconds_at(after)))
+      << "sound goes on after the jingle's second";
+   destroy_midi(music);
+}
+
+TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
+{
+   BITMAP *background = load_bitmap("BITMAP/a.bmp", nullptr);
+   ASSERT_NE(background, nullptr);
+   for (const int red : {50, 100}) {
+      SCOPED_TRACE("red " + std::to_string(red));
+      blit(background, screen, 0, 0, 0, 0, 800, 600);
+      ASSERT_TRUE(x.wait_for_picture(harness::Picture::from_bitmap(background), 2.0));
+      completed(red);
+      const harness::Picture expected = with_text(background, {{"COMPLETED", 364, 250}},
+                                                  makecol(red, 255, 0), makecol(100, 105, 155));
+      harness::Picture shown;
+      x.wait_for_picture(expected, 2.0, &shown);
+      EXPECT_TRUE(harness::same_picture(shown, expected, harness::current_test_name() + "." +
+                                                             std::to_string(red)));
+   }
+   destroy_bitmap(background);
+}
+
+TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
+{
+   const harness::Picture expected = game_over_screen();
+
+   harness::Recording recording(harness::servers().sound());
+   harness::Picture shown;
+   bool shown_in_time = false;
+   bool waiting_at_key = false;
+   Clock::time_point key;
+   with_hand([] { gameover(); },
+             [&](harness::XClient &hand) {
+                shown_in_time = hand.wait_for_picture(expected, 2.5, &shown);
+                harness::sleep_for(1.5 - seconds_since(called_at));
+                waiting_at_key = !returned;
+                key = Clock::now();
+                hand.tap_key(XK_space);
+             });
+   // Its notes take about 0.4 s to fade once stopped; the tune itself would go on to 4.8 s.
+   const bool silent_soon = recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(key));
+   const harness::Sound sound = recording.stop();
+
+   EXPECT_TRUE(shown_in_time);
+   EXPECT_TRUE(harness::same_picture(shown, expected));
+   EXPECT_TRUE(waiting_at_key) << "gameover returned before any key";
+   EXPECT_FALSE(keys_needed) << "the key did not end gameover";
+   EXPECT_LT(harness::seconds_between(key, returned_at), 1.5)
+      << "seconds from the key to the return";
+
+   const double at_call = sound.seconds_at(called_at);
+   const double at_key = sound.seconds_at(key);
+   EXPECT_GT(sound.rms(at_call + 0.3, at_key), 0.01) << "no game-over music before the key";
+   EXPECT_TRUE(silent_soon) << "music still playing 1.5 s after the key";
+   if (HasFailure())
+      sound.save_wav(harness::output_path(harness::current_test_name() + ".wav"));
+}
+
+TEST_F(Feedback, GameOverEndsAtOnceOnAKeyAlreadyWaiting)
+{
+   x.tap_key(XK_Return);
+   ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
+   with_hand([] { gameover(); }, [](harness::XClient &) {});
+   EXPECT_FALSE(keys_needed) << "the waiting key did not end gameover";
+   EXPECT_LT(harness::seconds_between(called_at, returned_at), 1.0);
+   EXPECT_FALSE(keypressed()) << "the waiting key was left in the buffer";
+}
+
+TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSeconds)
+{
+   const harness::Picture picture = harness::Picture::load("BITMAP/scary.bmp");
+   const harness::Picture with_contact = scary_with_contact();
+   ASSERT_FALSE(with_contact.empty());
+
+   for (const bool key_while_waiting : {true, false}) {
+      SCOPED_TRACE(key_while_waiting ? "key pressed during the 5 s" : "key pressed after the line");
+      clear_to_color(screen, makecol(0, 0, 0));
+      harness::Recording recording(harness::servers().sound());
+      bool picture_shown = false;
+      Clock::time_point picture_at;
+      std::optional<double> scream;
+      harness::Picture at_four_and_a_half;
+      harness::Picture last;
+      bool line_shown = false;
+      Clock::time_point line_at;
+      bool waiting_after_line = false;
+      Clock::time_point key;
+      with_hand([] { scary(); },
+                [&](harness::XClient &hand) {
+                   picture_shown = hand.wait_for_picture(picture, 4.0);
+                   picture_at = Clock::now();
+                   scream = recording.wait_for_sound(0.02, 2.0, 0.005,
+                                                     recording.seconds_at(called_at));
+                   if (key_while_waiting) {
+                      harness::sleep_for(2.0 - seconds_since(called_at));
+                      key = Clock::now();
+                      hand.tap_key(XK_space);
+                   }
+                   harness::sleep_for(4.5 - seconds_since(called_at));
+                   at_four_and_a_half = hand.grab();
+                   line_shown = hand.wait_for_picture(with_contact, 3.0, &last);
+                   line_at = Clock::now();
+                   if (!key_while_waiting) {
+                      harness::sleep_for(0.5);
+                      waiting_after_line = !returned;
+                      key = Clock::now();
+                      hand.tap_key(XK_space);
+                   }
+                });
+      const double returned_after = harness::seconds_between(called_at, returned_at);
+      const harness::Sound sound = recording.stop();
+
+      EXPECT_TRUE(picture_shown) << "no scary picture within 4 s";
+      ASSERT_TRUE(scream) << "no scream";
+      // The picture is seen up to ~0.15 s late while the X server takes in the whole screen.
+      EXPECT_GT(*scream - sound.seconds_at(picture_at), -0.25) << "scream before the picture";
+      EXPECT_LT(*scream - sound.seconds_at(picture_at), 1.0) << "seconds from picture to scream";
+      EXPECT_TRUE(harness::same_picture(at_four_and_a_half, picture,
+                                        harness::current_test_name() + ".at_4.5s"));
+      EXPECT_TRUE(line_shown);
+      EXPECT_TRUE(harness::same_picture(last, with_contact,
+                                        harness::current_test_name() + ".contact"));
+      EXPECT_GE(harness::seconds_between(called_at, line_at), 5.0) << "the line came early";
+      EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
+      if (key_while_waiting) {
+         EXPECT_GE(returned_after, 5.0);
+         EXPECT_LT(returned_after, 6.0) << "seconds from the call to its return";
+      } else {
+         EXPECT_TRUE(waiting_after_line) << "returned without a key";
+         EXPECT_LT(harness::seconds_between(key, returned_at), 1.5)
+            << "seconds from the key to the return";
+      }
+   }
+}
+
+TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
+{
+   scratch = harness::make_temp_dir("steadyhand-feedback");
+   fs::copy(GAME_DIR "/BITMAP", scratch + "/BITMAP", fs::copy_options::recursive);
+   ASSERT_EQ(chdir(scratch.c_str()), 0);
+
+   harness::Recording recording(harness::servers().sound());
+   const Clock::time_point begin = Clock::now();
+   MIDI *music = nullptr;
+   start_sound(&music);
+   EXPECT_EQ(music, nullptr);
+
+   const Clock::time_point jingle = Clock::now();
+   completed_sound();
+   const double jingle_seconds = seconds_since(jingle);
+   EXPECT_GT(jingle_seconds, 0.98);
+   EXPECT_LT(jingle_seconds, 1.5);
+
+   const harness::Picture game_over = game_over_screen();
+   bool game_over_shown = false;
+   with_hand([] { gameover(); },
+             [&](harness::XClient &hand) {
+                game_over_shown = hand.wait_for_picture(game_over, 4.0);
+                hand.tap_key(XK_Return);
+             });
+   EXPECT_TRUE(game_over_shown);
+   EXPECT_FALSE(keys_needed) << "the key did not end gameover";
+
+   const harness::Picture scary_picture = harness::Picture::load("BITMAP/scary.bmp");
+   const harness::Picture with_contact = scary_with_contact();
+   bool scary_shown = false;
+   bool contact_shown = false;
+   with_hand([] { scary(); },
+             [&](harness::XClient &hand) {
+                scary_shown = hand.wait_for_picture(scary_picture, 4.0);
+                hand.tap_key(XK_Return);
+                contact_shown = hand.wait_for_picture(with_contact, 6.0);
+             });
+   EXPECT_TRUE(scary_shown);
+   EXPECT_TRUE(contact_shown);
+   EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
+   EXPECT_LT(harness::seconds_between(called_at, returned_at), 6.0);
+
+   const harness::Sound sound = recording.stop();
+   EXPECT_LT(sound.peak(sound.seconds_at(begin)), quiet) << "sound with no sound files";
+}
+
+}  // namespace
