@@ -399,17 +399,6 @@ Clock::time_point after(Clock::time_point t, double seconds)
    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// The lines the game wrote: the sound library's ALSA back end adds its own probing notes
-// (starting "ALSA lib", and blank lines) whatever the game does.
-std::vector<std::string> game_lines(const std::string &stderr_text)
-{
-   std::vector<std::string> lines;
-   std::istringstream in(stderr_text);
-   for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
-         lines.push_back(line);
-   return lines;
-}
 
 std::string cannot_load_line(const asset_case &c)
 {
@@ -443,7 +432,7 @@ void expect_named_at_start_up(harness::GameProcess &game, harness::XClient &x, c
    const std::vector<std::string> expected = {
       std::string("steadyhand: cannot open ") + c.file.path +
       " (start the game from the folder that holds its BITMAP and SOUND folders)"};
-   EXPECT_EQ(game_lines(game.stderr_text()), expected);
+   EXPECT_EQ(harness::game_lines(game.stderr_text()), expected);
 }
 
 void expect_named_when_read(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
@@ -459,7 +448,7 @@ void expect_named_when_read(harness::GameProcess &game, harness::XClient &x, con
    const std::optional<harness::ExitStatus> status = game.wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it should have read " << c.file.path;
    EXPECT_EQ(status->describe(), "exit code 1");
-   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
 }
 
 void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x,
@@ -474,7 +463,7 @@ void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x,
    const std::optional<harness::ExitStatus> status = game.wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
-   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
 }
 
 // Each sound case hears another cue in the same run, so silence where the damaged sound would
@@ -563,7 +552,7 @@ void expect_silent_cue(harness::GameProcess &game, harness::XClient &x, const as
    default:
       FAIL() << c.file.path << " is no sound";
    }
-   EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{}) << "the game said";
+   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{}) << "the game said";
 }
 
 TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)

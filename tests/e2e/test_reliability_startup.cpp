@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's own lines on standard error: the sound library's ALSA back end prints probing
-// notes of its own, and the library announces the signal that stops a game left running.
-std::vector<std::string> game_lines(const std::string &stderr_text)
-{
-   std::vector<std::string> lines;
-   std::istringstream in(stderr_text);
-   for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
-         lines.push_back(line);
-   return lines;
-}
 
 std::vector<std::string> core_files(const std::string &folder)
 {
@@ -80,7 +69,7 @@ TEST(ReliabilityStartup, ScreensUnlikeADesktopStillOpenTheWindowAndEndCleanly)
          ASSERT_TRUE(status.has_value()) << "still running 10 s after Escape went down";
          EXPECT_EQ(status->describe(), "exit code 0");
       }
-      EXPECT_EQ(game_lines(game.stderr_text()), std::vector<std::string>{});
+      EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{});
       EXPECT_EQ(core_files(GAME_DIR), std::vector<std::string>{});
    }
 }

@@ -79,17 +79,6 @@ bool window_seen_until_exit(harness::GameProcess &game, harness::XClient &x, dou
    return seen;
 }
 
-// The lines of the game's standard error that the game wrote: the sound library's ALSA back end
-// prints its own probing notes (lines starting "ALSA lib", and blank lines) whatever the game does.
-std::vector<std::string> game_lines(const std::string &stderr_text)
-{
-   std::vector<std::string> lines;
-   std::istringstream in(stderr_text);
-   for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
-         lines.push_back(line);
-   return lines;
-}
 
 std::string joined(const std::vector<std::string> &arguments)
 {
@@ -138,7 +127,7 @@ TEST(Startup, OpensTheMenuInAnExact800By600WindowAndEndsByItsExitButton)
       x.button_up();
       ASSERT_TRUE(status) << "the Exit button did not end the game";
       EXPECT_EQ(status->describe(), "exit code 0");
-      EXPECT_EQ(joined(game_lines(game.stderr_text())), "");
+      EXPECT_EQ(joined(harness::game_lines(game.stderr_text())), "");
    }
 }
 
@@ -189,7 +178,7 @@ TEST(Startup, MissingPictureEndsAtOnceNamingItAndTheFolder)
       const auto status = game.wait(0);
       ASSERT_TRUE(status) << "still running";
       EXPECT_EQ(status->describe(), "exit code 1");
-      const std::vector<std::string> lines = game_lines(game.stderr_text());
+      const std::vector<std::string> lines = harness::game_lines(game.stderr_text());
       ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
       EXPECT_EQ(lines[0].rfind(std::string("steadyhand: cannot open BITMAP/") + file, 0), 0u)
          << lines[0];
@@ -222,7 +211,7 @@ TEST(Startup, UnreadablePictureEndsWithStatus1NamingIt)
       harness::GameProcess game(options);
       const harness::ExitStatus status = game.wait_or_kill(10.0);
       EXPECT_EQ(status.describe(), "exit code 1");
-      const std::vector<std::string> lines = game_lines(game.stderr_text());
+      const std::vector<std::string> lines = harness::game_lines(game.stderr_text());
       ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
       EXPECT_EQ(lines[0].rfind(std::string("steadyhand: cannot load BITMAP/") + c.file + ": ", 0),
                 0u)

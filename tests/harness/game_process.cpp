@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <sstream>
 #include <stdexcept>
 
 #include "picture.h"  // output_path, current_test_name
@@ -64,5 +65,15 @@ ExitStatus GameProcess::stop(double grace_s) { return process_.stop(SIGTERM, gra
 
 std::string GameProcess::stdout_text() const { return read_file(stdout_path_); }
 std::string GameProcess::stderr_text() const { return read_file(stderr_path_); }
+
+std::vector<std::string> game_lines(const std::string &stderr_text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(stderr_text);
+   for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
+         lines.push_back(line);
+   return lines;
+}
 
 }  // namespace harness

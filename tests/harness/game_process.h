@@ -59,4 +59,9 @@ class GameProcess {
   std::string stdout_path_, stderr_path_;
 };
 
+// The lines of a game's standard error that the game wrote: the sound library's ALSA back end
+// prints probing notes of its own (lines starting "ALSA lib", and blank lines) whatever the
+// game does.
+std::vector<std::string> game_lines(const std::string &stderr_text);
+
 }  // namespace harness

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game_process.h"
+#include "game_window.h"
 #include "picture.h"
 #include "process.h"
 #include "sound_session.h"

@@ -158,15 +158,9 @@ class Feedback : public ::testing::Test {
  protected:
    static void SetUpTestSuite()
    {
-      ASSERT_EQ(allegro_init(), 0);
+      ASSERT_TRUE(harness::open_game_window());
       // The instruments sit beside the game, not beside this test.
       set_config_string("sound", "patches", GAME_DIR "/patches.dat");
-      ASSERT_EQ(install_keyboard(), 0);
-      ASSERT_GE(install_mouse(), 0);
-      set_color_depth(32);
-      ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0), 0) << allegro_error;
-      enable_hardware_cursor();
-      show_mouse(screen);
       // As the menu's music has done before any other cue in the game, so that no cue's timing
       // includes the slow first start of the sound device.
       ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr), 0) << allegro_error;

@@ -26,13 +26,7 @@ class RunLevel : public ::testing::Test {
  protected:
    static void SetUpTestSuite()
    {
-      ASSERT_EQ(allegro_init(), 0);
-      ASSERT_EQ(install_keyboard(), 0);
-      ASSERT_GE(install_mouse(), 0);
-      set_color_depth(32);
-      ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0), 0) << allegro_error;
-      enable_hardware_cursor();
-      show_mouse(screen);
+      ASSERT_TRUE(harness::open_game_window());
    }
 
    void SetUp() override

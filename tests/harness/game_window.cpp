@@ -1,0 +1,22 @@
+// The game's start-up, repeated in a test's own process.
+#include "game_window.h"
+
+#include <allegro.h>
+
+namespace harness {
+
+::testing::AssertionResult open_game_window()
+{
+   if (allegro_init() != 0)
+      return ::testing::AssertionFailure() << "allegro_init: " << allegro_error;
+   if (install_keyboard() != 0 || install_mouse() < 0)
+      return ::testing::AssertionFailure() << "keyboard or mouse: " << allegro_error;
+   set_color_depth(32);
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
+      return ::testing::AssertionFailure() << "set_gfx_mode: " << allegro_error;
+   enable_hardware_cursor();
+   show_mouse(screen);
+   return ::testing::AssertionSuccess();
+}
+
+}  // namespace harness
