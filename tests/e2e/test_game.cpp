@@ -49,13 +49,15 @@ TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
    game.x().tap_key(XK_Return);
    EXPECT_TRUE(game.wait_for_clean_exit(5.0));
 
-   // Between the banner and the next level the jingle's held note sounds, an octave up.
+   // Between the banner and the next level the jingle's held note sounds, an octave up; the
+   // level music's last notes may still be dying away below it.
    const harness::Sound sound = recording.stop();
    for (size_t i = 0; i < banner_seen.size(); ++i) {
       const double from = sound.seconds_at(banner_seen[i]) + 0.3;
       const double to = from + 0.4;
       EXPECT_GT(sound.rms(from, to), 0.02) << "silence after banner " << i + 1;
-      EXPECT_NEAR(sound.dominant_frequency(from, to), jingle_pitch, jingle_pitch * 0.02)
+      EXPECT_NEAR(sound.dominant_frequency(from, to, jingle_pitch / 1.5, jingle_pitch * 1.5),
+                  jingle_pitch, jingle_pitch * 0.02)
          << "pitch (Hz) after banner " << i + 1;
    }
 }
