@@ -31,7 +31,8 @@ void start_sound(MIDI **level_music)
       *level_music = read_music("SOUND/onestop.mid");
       // Left to load its instruments on demand, the software synth opens its instrument file
       // again for every tune started and never closes it; loaded once here, they stay loaded.
-      load_midi_patches();
+      if (*level_music)
+         load_midi_patches();
    }
    // Without the music this stops whatever played, which is what a failed load should do.
    play_midi(*level_music, FALSE);
