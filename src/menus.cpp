@@ -39,8 +39,10 @@ const int back_highlight_y = 520;
 
 bool pointer_inside(const screen_area &area)
 {
-   const int x = mouse_x;
-   const int y = mouse_y;
+   // Read in one go, so the column and the row come from the same moment.
+   const int position = mouse_pos;
+   const int x = position >> 16;
+   const int y = position & 0xffff;
    return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
 }
 
