@@ -125,33 +125,6 @@ void path(cairo_t *cr, int size)
    cairo_reset_clip(cr);
 }
 
-// The game's pointer, tip on the path.
-void pointer(cairo_t *cr)
-{
-   cairo_save(cr);
-   cairo_translate(cr, 130, 118);
-   cairo_scale(cr, 2.8, 2.8);
-   cairo_move_to(cr, 0, 0);
-   cairo_line_to(cr, 0, 18.5);
-   cairo_line_to(cr, 4.4, 14.4);
-   cairo_line_to(cr, 7.6, 21.5);
-   cairo_line_to(cr, 10.8, 20.1);
-   cairo_line_to(cr, 7.7, 13.2);
-   cairo_line_to(cr, 13.5, 13.2);
-   cairo_close_path(cr);
-   cairo_restore(cr);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-   set_colour(cr, palette::ink);
-   cairo_set_line_width(cr, 6);
-   cairo_stroke_preserve(cr);
-   cairo_pattern_t *fill = cairo_pattern_create_linear(0, 118, 0, 178);
-   add_stop(fill, 0, {255, 255, 255});
-   add_stop(fill, 1, {255, 228, 160});
-   cairo_set_source(cr, fill);
-   cairo_fill(cr);
-   cairo_pattern_destroy(fill);
-}
-
 void draw_icon(cairo_t *cr, int size)
 {
    cairo_save(cr);
@@ -159,7 +132,7 @@ void draw_icon(cairo_t *cr, int size)
    tile(cr, size);
    path(cr, size);
    if (size >= 32)
-      pointer(cr);
+      pointer_arrow(cr, 130, 118, 2.8, 6, 118, 178);  // tip on the path
    cairo_restore(cr);
 }
 

@@ -88,6 +88,10 @@ void set_colour(cairo_t *cr, Rgb c, double alpha = 1.0);
 void add_stop(cairo_pattern_t *pattern, double offset, Rgb c, double alpha = 1.0);
 void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r);
 Rgb mix(Rgb a, Rgb b, double t);  // a at t = 0, b at t = 1
+// The game's pointer arrow, its tip at (x, y), `scale` times its 18 x 25 size: a dark outline
+// `line_width` wide and a fill fading from white at row fill_top to warm at row fill_bottom.
+void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_width,
+                   double fill_top, double fill_bottom);
 
 // A small seeded generator (xorshift32): the same numbers on every run.
 class Random {

@@ -463,6 +463,33 @@ Image draw_help_back_highlight()
    return lit_sprite(draw_help(), back_button, 4, 10);
 }
 
+void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_width,
+                   double fill_top, double fill_bottom)
+{
+   cairo_save(cr);
+   cairo_translate(cr, x, y);
+   cairo_scale(cr, scale, scale);
+   cairo_move_to(cr, 0, 0);
+   cairo_line_to(cr, 0, 18.5);
+   cairo_line_to(cr, 4.4, 14.4);
+   cairo_line_to(cr, 7.6, 21.5);
+   cairo_line_to(cr, 10.8, 20.1);
+   cairo_line_to(cr, 7.7, 13.2);
+   cairo_line_to(cr, 13.5, 13.2);
+   cairo_close_path(cr);
+   cairo_restore(cr);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+   set_colour(cr, palette::ink);
+   cairo_set_line_width(cr, line_width);
+   cairo_stroke_preserve(cr);
+   cairo_pattern_t *fill = cairo_pattern_create_linear(0, fill_top, 0, fill_bottom);
+   add_stop(fill, 0, {255, 255, 255});
+   add_stop(fill, 1, {255, 228, 160});
+   cairo_set_source(cr, fill);
+   cairo_fill(cr);
+   cairo_pattern_destroy(fill);
+}
+
 // The pointer: an arrow whose tip is the top-left pixel, white with a dark outline.
 Image draw_cursor()
 {
@@ -470,24 +497,7 @@ Image draw_cursor()
    Canvas canvas(w, h);
    cairo_t *cr = canvas.cr();
    // The outline straddles the shape's edges, so the tip's miter covers pixel (0, 0).
-   cairo_move_to(cr, 1.1, 1.1);
-   cairo_line_to(cr, 1.1, 19.6);
-   cairo_line_to(cr, 5.5, 15.5);
-   cairo_line_to(cr, 8.7, 22.6);
-   cairo_line_to(cr, 11.9, 21.2);
-   cairo_line_to(cr, 8.8, 14.3);
-   cairo_line_to(cr, 14.6, 14.3);
-   cairo_close_path(cr);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-   set_colour(cr, palette::ink);
-   cairo_set_line_width(cr, 2.2);
-   cairo_stroke_preserve(cr);
-   cairo_pattern_t *fill = cairo_pattern_create_linear(0, 0, 0, 20);
-   add_stop(fill, 0, {255, 255, 255});
-   add_stop(fill, 1, {255, 228, 160});
-   cairo_set_source(cr, fill);
-   cairo_fill(cr);
-   cairo_pattern_destroy(fill);
+   pointer_arrow(cr, 1.1, 1.1, 1.0, 2.2, 0, 20);
 
    // Hard edges against the transparent pink: a pixel is either the pointer or not.
    Image out(w, h, pink);
