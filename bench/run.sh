@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark of Steady Hand and prints one table.
 #   bash bench/run.sh
-# Installs the Debian packages it needs (as scripts/setup.sh does), times a clean build of the
+# Installs the Debian packages it needs (through scripts/setup.sh), times a clean build of the
 # game in a fresh folder, builds the benchmark driver, then runs it: it starts and stops its own
 # X server and sound server. Everything it builds goes under build-bench/.
 set -euo pipefail
@@ -12,22 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-bench"
 
 # The build's and the test harness's packages, and valgrind for counting instructions.
-packages=(cmake g++ make pkg-config liballegro4-dev libcairo2-dev libsndfile1-dev
-          fonts-dejavu-core timgm6mb-soundfont libasound2-plugins
-          libgtest-dev googletest libx11-dev libxtst-dev libxfixes-dev xvfb xauth
-          pulseaudio pulseaudio-utils valgrind)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
-fi
+bash "$root/scripts/setup.sh" deps
 mkdir -p "$out"
 
 # A player's build: configure and build everything the game's folder needs, from nothing.

@@ -2,12 +2,13 @@
 # Sets up a Debian machine for Steady Hand, builds it, then plays it or runs every test.
 #   bash scripts/setup.sh play    install what is missing, build, start the game
 #   bash scripts/setup.sh test    install what is missing, build, run the whole test suite
+#   bash scripts/setup.sh deps    only install what the tests and benchmarks need
 set -euo pipefail
 
-usage() { echo "usage: bash scripts/setup.sh play|test" >&2; exit 2; }
+usage() { echo "usage: bash scripts/setup.sh play|test|deps" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 mode=$1
-case "$mode" in play|test) ;; *) usage ;; esac
+case "$mode" in play|test|deps) ;; *) usage ;; esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -19,7 +20,7 @@ build="$root/build"
 # AddressSanitizer for the fuzz target; valgrind for the leak check of a whole game.
 packages=(cmake g++ make pkg-config liballegro4-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
-if [ "$mode" = test ]; then
+if [ "$mode" != play ]; then
   packages+=(libgtest-dev googletest libx11-dev libxtst-dev libxfixes-dev xvfb xauth
              pulseaudio pulseaudio-utils
              desktop-file-utils appstream mandoc man-db
@@ -40,6 +41,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     "${missing[@]}"
 fi
+[ "$mode" = deps ] && exit 0
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$([ "$mode" = test ] && echo ON || echo OFF)"
 cmake --build "$build" -j "$(nproc)"
