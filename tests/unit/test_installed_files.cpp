@@ -1,6 +1,7 @@
 // The installed game as `cmake --install` lays it out, staged with DESTDIR: the Debian games
-// layout, the launcher's folders, and the desktop entry, metainfo, manual page, icons and
-// copyright as Debian's own validators and the SoundFont's copyright file see them.
+// layout, the launcher's folders, and the desktop entry, metainfo, manual pages, icons and
+// copyright as Debian's own validators and the SoundFont's copyright file see them; and the
+// placeholder addresses, which appear only where the README's list of them says.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,13 +143,23 @@ harness::RunResult *InstalledFiles::install_ = nullptr;
 TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
 {
    EXPECT_TRUE(executable(usr() / "games/steadyhand"));
+   EXPECT_TRUE(executable(usr() / "games/steadyhand-check"));
    EXPECT_TRUE(executable(usr() / "lib/games/steadyhand/steadyhand"));
-   EXPECT_TRUE(fs::is_regular_file(usr() / "lib/games/steadyhand/patches.dat"));
-   EXPECT_EQ(fs::file_size(usr() / "lib/games/steadyhand/patches.dat"),
-             fs::file_size(fs::path(GAME_DIR) / "patches.dat"));
+   // The instruments are data, the same on every architecture, but the software synth reads
+   // them from beside the executable only: a relative link there, which a moved tree keeps.
+   const fs::path bank = usr() / "share/games/steadyhand/patches.dat";
+   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bank)));
+   EXPECT_EQ(fs::file_size(bank), fs::file_size(fs::path(GAME_DIR) / "patches.dat"));
+   const fs::path link = usr() / "lib/games/steadyhand/patches.dat";
+   EXPECT_TRUE(fs::is_symlink(link));
+   std::error_code error;
+   EXPECT_EQ(fs::read_symlink(link, error), "../../../share/games/steadyhand/patches.dat");
+   EXPECT_TRUE(fs::equivalent(link, bank, error)) << error.message();
+   EXPECT_EQ(std::set<std::string>({"patches.dat", "steadyhand"}),
+             files_under(usr() / "lib/games/steadyhand"));
 
-   // The data folder holds the game folder's pictures and sounds and nothing else: the desktop's
-   // files belong under share/, not under share/games/.
+   // The data folder holds the game folder's pictures, sounds and instruments and nothing else:
+   // the desktop's files belong under share/, not under share/games/.
    std::set<std::string> game_data = files_under(fs::path(GAME_DIR) / "BITMAP");
    std::set<std::string> sounds = files_under(fs::path(GAME_DIR) / "SOUND");
    std::set<std::string> expected;
@@ -156,6 +167,7 @@ TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
       expected.insert("steadyhand/BITMAP/" + name);
    for (const std::string &name : sounds)
       expected.insert("steadyhand/SOUND/" + name);
+   expected.insert("steadyhand/patches.dat");
    EXPECT_EQ(game_data.size(), 12u);
    EXPECT_EQ(sounds.size(), 4u);
    EXPECT_EQ(files_under(usr() / "share/games"), expected);
@@ -163,17 +175,17 @@ TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/applications/steadyhand.desktop"));
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/metainfo/org.example.steadyhand.metainfo.xml"));
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6/steadyhand.6.gz"));
+   EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6/steadyhand-check.6.gz"));
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/doc/steadyhand/copyright"));
 }
 
 TEST_F(InstalledFiles, LauncherNamesTheFinalFoldersNotTheStagingRoot)
 {
    const std::string launcher = read_text(usr() / "games/steadyhand");
-   EXPECT_NE(launcher.find("\ncd '/usr/share/games/steadyhand' || exit 1\n"), std::string::npos)
-       << launcher;
-   EXPECT_NE(launcher.find("\nexec '/usr/lib/games/steadyhand/steadyhand' \"$@\"\n"),
-             std::string::npos)
-       << launcher;
+   for (const char *line : {"\ndatadir='/usr/share/games/steadyhand'\n",
+                            "\nexecutable='/usr/lib/games/steadyhand/steadyhand'\n",
+                            "\nchecker='/usr/games/steadyhand-check'\n"})
+      EXPECT_NE(launcher.find(line), std::string::npos) << line << " not in:\n" << launcher;
    EXPECT_EQ(launcher.find(*stage_), std::string::npos) << launcher;
    const harness::RunResult syntax = run({"sh", "-n", (usr() / "games/steadyhand").string()});
    EXPECT_TRUE(syntax.status.ok()) << syntax.out;
@@ -200,26 +212,53 @@ TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
    const std::string text = read_text(metainfo);
    EXPECT_NE(text.find("<launchable type=\"desktop-id\">steadyhand.desktop</launchable>"),
              std::string::npos);
+   // What a software centre shows and searches: a release, an honest rating of the last
+   // screen's face and blood, and the words a player would look for.
+   EXPECT_NE(text.find("<release version=\"" + cache_value("CMAKE_PROJECT_VERSION") + "\""),
+             std::string::npos);
    EXPECT_NE(text.find("<content_rating type=\"oars-1.1\">"), std::string::npos);
+   EXPECT_NE(text.find("<content_attribute id=\"violence-bloodshed\">mild</content_attribute>"),
+             std::string::npos);
+   for (const char *word : {"mouse", "maze", "dexterity", "scary"})
+      EXPECT_NE(text.find(std::string("<keyword>") + word + "</keyword>"), std::string::npos)
+          << word;
+   EXPECT_NE(text.find("sudden loud sound"), std::string::npos);
 }
 
-TEST_F(InstalledFiles, ManualPagePassesMandocLintAndLexgrog)
+// Each page passes mandoc's lint and gives lexgrog its one-line summary; each names the other,
+// and says what a player needs from it.
+TEST_F(InstalledFiles, ManualPagesPassMandocLintAndLexgrog)
 {
-   const fs::path page = usr() / "share/man/man6/steadyhand.6.gz";
-   const harness::RunResult lint = run({"mandoc", "-T", "lint", "-W", "style", page.string()});
-   EXPECT_TRUE(lint.status.ok()) << lint.status.describe();
-   EXPECT_EQ(lint.out, "");
+   struct page_case {
+      const char *name;
+      std::vector<std::string> says;
+   };
+   const page_case pages[] = {
+      {"steadyhand",
+       {"sudden loud sound", "/usr/lib/games/steadyhand/patches.dat", "CUSTOM LEVELS",
+        "TROUBLESHOOTING", "No sound", "wrong folder", "close button", "seat * fallback true",
+        "GAME OVER", "Escape", "any key", "steadyhand\\-check (6)"}},
+      {"steadyhand-check",
+       {"EXIT STATUS", "all pictures fit the game", "/usr/share/games/steadyhand",
+        "steadyhand (6)"}},
+   };
+   for (const page_case &page : pages) {
+      const fs::path file = usr() / "share/man/man6" / (std::string(page.name) + ".6.gz");
+      const harness::RunResult lint = run({"mandoc", "-T", "lint", "-W", "style", file.string()});
+      EXPECT_TRUE(lint.status.ok()) << page.name << ": " << lint.status.describe();
+      EXPECT_EQ(lint.out, "") << page.name;
 
-   const harness::RunResult whatis = run({"lexgrog", page.string()});
-   EXPECT_TRUE(whatis.status.ok()) << whatis.out;
-   EXPECT_NE(whatis.out.find("\"steadyhand - "), std::string::npos) << whatis.out;
+      const harness::RunResult whatis = run({"lexgrog", file.string()});
+      EXPECT_TRUE(whatis.status.ok()) << whatis.out;
+      EXPECT_NE(whatis.out.find("\"" + std::string(page.name) + " - "), std::string::npos)
+          << whatis.out;
 
-   // The startle warning, and the files at their final places.
-   const harness::RunResult shown = run({"gzip", "-dc", page.string()});
-   ASSERT_TRUE(shown.status.ok()) << shown.out;
-   EXPECT_NE(shown.out.find("sudden loud sound"), std::string::npos) << shown.out;
-   EXPECT_NE(shown.out.find("/usr/lib/games/steadyhand/patches.dat"), std::string::npos)
-       << shown.out;
+      const harness::RunResult shown = run({"gzip", "-dc", file.string()});
+      ASSERT_TRUE(shown.status.ok()) << shown.out;
+      for (const std::string &text : page.says)
+         EXPECT_NE(shown.out.find(text), std::string::npos)
+             << page.name << ".6 lacks \"" << text << "\"";
+   }
 }
 
 TEST_F(InstalledFiles, IconsArePngsOfTheirThemeSize)
@@ -257,6 +296,7 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
    EXPECT_EQ(copyright.rfind(
                  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
              0u);
+   EXPECT_NE(field(copyright.substr(0, copyright.find("\n\n")), "Source"), "");
    EXPECT_EQ(field(paragraph_for(copyright, "*"), "License"), "Expat");
 
    // The instrument bank's paragraph gives the SoundFont's own copyright and licence, as
@@ -272,6 +312,48 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
    EXPECT_NE(copyright.find("\nLicense: " + licence + "\n "),
              std::string::npos)
        << "no stand-alone paragraph with the licence's text";
+}
+
+// The project has no public address yet; its placeholders, example.org and the reverse name
+// org.example, stand where the README's list says and nowhere else, so a packager who sets them
+// there has set them all.
+TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
+{
+   const auto holds_placeholder = [](const fs::path &file) {
+      const std::string text = read_text(file);
+      return text.find("example.org") != std::string::npos ||
+             text.find("org.example") != std::string::npos;
+   };
+   std::set<std::string> installed;
+   for (const std::string &file : files_under(usr())) {
+      if (file.find("org.example") != std::string::npos || holds_placeholder(usr() / file))
+         installed.insert(file);
+   }
+   EXPECT_EQ(installed, std::set<std::string>({"lib/games/steadyhand/steadyhand",
+                                               "share/doc/steadyhand/copyright",
+                                               "share/metainfo/org.example.steadyhand.metainfo.xml"}));
+
+   // The package's own files, not what a package build leaves in debian/.
+   const fs::path source = fs::path(TEST_SOURCE_DIR).parent_path();
+   std::set<std::string> in_source;
+   for (const char *folder : {"", "cmake", "debian", "debian/source", "debian/tests", "packaging"}) {
+      for (const auto &entry : fs::directory_iterator(source / folder)) {
+         const std::string name = fs::relative(entry.path(), source).string();
+         if (entry.is_regular_file() && name != "README.md" && holds_placeholder(entry.path()))
+            in_source.insert(name);
+      }
+   }
+   const std::set<std::string> listed = {"CMakeLists.txt", "debian/changelog", "debian/control",
+                                         "debian/copyright",
+                                         "packaging/org.example.steadyhand.metainfo.xml"};
+   EXPECT_EQ(in_source, listed);
+   const std::string readme = read_text(source / "README.md");
+   const std::size_t section = readme.find("### Placeholders for a packager");
+   ASSERT_NE(section, std::string::npos) << "the README has no list of placeholders";
+   const std::string list = readme.substr(section, readme.find("\n### ", section + 1) - section);
+   for (const std::string &file : listed)
+      EXPECT_NE(list.find("`" + file + "`"), std::string::npos)
+          << file << " is not in the README's list of placeholders";
 }
 
 // Installed under a prefix with a space and a quote in it, the launcher still starts the game
