@@ -1,0 +1,459 @@
+// Generated level pictures, drawn with cairo in the look of the built-in levels: each level of a
+// pack has its theme, and the pack's seed scatters the theme's details.
+#include "level_pictures.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace levels {
+
+namespace {
+
+using art::Rgb;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
+constexpr Rgb label_paper = {255, 200, 100};
+constexpr double pad_radius = 12;
+
+struct theme {
+   const char *name;
+   Rgb path;  // the one exact colour of the path
+   Rgb edge;  // its kerb
+   bool glow;  // a neon glow instead of a hard shadow
+   void (*background)(cairo_t *cr, art::Random &random);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Backgrounds
+
+void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
+{
+   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_h);
+   art::add_stop(gradient, 0, top);
+   art::add_stop(gradient, 1, bottom);
+   cairo_set_source(cr, gradient);
+   cairo_paint(cr);
+   cairo_pattern_destroy(gradient);
+}
+
+void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
+{
+   cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
+   art::add_stop(spot, 0, colour, alpha);
+   art::add_stop(spot, 1, colour, 0);
+   cairo_set_source(cr, spot);
+   cairo_arc(cr, x, y, radius, 0, 2 * pi);
+   cairo_fill(cr);
+   cairo_pattern_destroy(spot);
+}
+
+void vignette(cairo_t *cr, double strength)
+{
+   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
+   art::add_stop(shade, 0, {0, 0, 0}, 0);
+   art::add_stop(shade, 1, {0, 0, 0}, strength);
+   cairo_set_source(cr, shade);
+   cairo_paint(cr);
+   cairo_pattern_destroy(shade);
+}
+
+// A clover field: green shades, three-leaved clovers and a few bees' flowers.
+void clover_field(cairo_t *cr, art::Random &random)
+{
+   vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
+   for (int i = 0; i < 12; ++i)
+      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
+                i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
+   for (int i = 0; i < 260; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double size = random.range(3.0, 6.0), turn = random.range(0, 2 * pi);
+      art::set_colour(cr, random.below(4) == 0 ? Rgb{150, 210, 110} : Rgb{40, 110, 50}, 0.7);
+      for (int leaf = 0; leaf < 3; ++leaf) {
+         const double angle = turn + leaf * 2 * pi / 3;
+         cairo_arc(cr, x + std::cos(angle) * size * 0.7, y + std::sin(angle) * size * 0.7,
+                   size * 0.6, 0, 2 * pi);
+         cairo_fill(cr);
+      }
+   }
+   const Rgb blossoms[] = {{250, 250, 246}, {236, 150, 200}, {250, 226, 120}};
+   for (int i = 0; i < 70; ++i) {
+      const double x = random.range(10, 790), y = random.range(10, 590), r = random.range(2.5, 4.5);
+      art::set_colour(cr, blossoms[random.below(3)]);
+      for (int p = 0; p < 6; ++p) {
+         const double angle = p * pi / 3;
+         cairo_arc(cr, x + std::cos(angle) * r, y + std::sin(angle) * r, r * 0.55, 0, 2 * pi);
+         cairo_fill(cr);
+      }
+      art::set_colour(cr, {200, 120, 40});
+      cairo_arc(cr, x, y, r * 0.45, 0, 2 * pi);
+      cairo_fill(cr);
+   }
+   vignette(cr, 0.35);
+}
+
+// A coral reef: deep water, light shafts, coral fans and fish.
+void coral_reef(cairo_t *cr, art::Random &random)
+{
+   vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
+   for (int i = 0; i < 6; ++i) {
+      const double x = random.range(0, 800), spread = random.range(40, 90);
+      cairo_move_to(cr, x - spread / 3, 0);
+      cairo_line_to(cr, x + spread / 3, 0);
+      cairo_line_to(cr, x + spread, 600);
+      cairo_line_to(cr, x - spread / 2, 600);
+      cairo_close_path(cr);
+      art::set_colour(cr, {170, 230, 250}, 0.08);
+      cairo_fill(cr);
+   }
+   const Rgb corals[] = {{236, 110, 96}, {250, 170, 80}, {200, 90, 170}, {240, 220, 200}};
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+   for (int i = 0; i < 22; ++i) {
+      const double x = random.range(20, 780), y = random.range(60, 600);
+      art::set_colour(cr, corals[random.below(4)], 0.75);
+      cairo_set_line_width(cr, 3);
+      for (int b = 0; b < 5; ++b) {
+         const double angle = -pi / 2 + (b - 2) * 0.35 + random.range(-0.1, 0.1);
+         const double len = random.range(14, 30);
+         cairo_move_to(cr, x, y);
+         cairo_line_to(cr, x + std::cos(angle) * len, y + std::sin(angle) * len);
+         cairo_stroke(cr);
+      }
+   }
+   for (int i = 0; i < 40; ++i) {
+      const double x = random.range(20, 780), y = random.range(20, 580), len = random.range(8, 16);
+      const double facing = random.below(2) ? 1 : -1;
+      art::set_colour(cr, random.below(2) ? Rgb{255, 200, 60} : Rgb{120, 220, 250}, 0.8);
+      cairo_save(cr);
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, facing * len, len * 0.45);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
+      cairo_restore(cr);
+      cairo_fill(cr);
+      cairo_move_to(cr, x - facing * len * 0.8, y);
+      cairo_line_to(cr, x - facing * len * 1.5, y - len * 0.5);
+      cairo_line_to(cr, x - facing * len * 1.5, y + len * 0.5);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+   }
+   for (int i = 0; i < 70; ++i) {
+      art::set_colour(cr, {220, 246, 255}, 0.45);
+      cairo_set_line_width(cr, 1);
+      cairo_arc(cr, random.range(0, 800), random.range(0, 600), random.range(1.5, 4), 0, 2 * pi);
+      cairo_stroke(cr);
+   }
+   vignette(cr, 0.4);
+}
+
+// A red mesa: sandstone layers, boulders and dry shrubs.
+void red_mesa(cairo_t *cr, art::Random &random)
+{
+   vertical_gradient(cr, {190, 100, 60}, {110, 46, 40});
+   const Rgb layers[] = {{206, 120, 70}, {160, 72, 52}, {224, 150, 96}, {136, 60, 50}};
+   for (double y = -10; y < 620;) {
+      const double thickness = random.range(22, 54), phase = random.range(0, 2 * pi);
+      cairo_new_path(cr);
+      cairo_move_to(cr, 0, y);
+      for (int x = 0; x <= 800; x += 20)
+         cairo_line_to(cr, x, y + 6 * std::sin(phase + x / 70.0));
+      for (int x = 800; x >= 0; x -= 20)
+         cairo_line_to(cr, x, y + thickness + 8 * std::sin(phase + 1 + x / 60.0));
+      cairo_close_path(cr);
+      art::set_colour(cr, layers[random.below(4)], 0.5);
+      cairo_fill(cr);
+      y += thickness * 0.85;
+   }
+   for (int i = 0; i < 40; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(4, 12);
+      art::set_colour(cr, {80, 34, 30}, 0.4);
+      cairo_arc(cr, x + 2, y + 3, r, 0, 2 * pi);
+      cairo_fill(cr);
+      art::set_colour(cr, {200, 130, 90}, 0.8);
+      cairo_arc(cr, x, y, r, 0, 2 * pi);
+      cairo_fill(cr);
+   }
+   cairo_set_line_width(cr, 1.4);
+   for (int i = 0; i < 26; ++i) {
+      const double x = random.range(20, 780), y = random.range(40, 590);
+      art::set_colour(cr, {110, 100, 50}, 0.8);
+      for (int twig = 0; twig < 7; ++twig) {
+         const double angle = -pi + twig * pi / 6;
+         cairo_move_to(cr, x, y);
+         cairo_line_to(cr, x + std::cos(angle) * 9, y + std::sin(angle) * 9);
+      }
+      cairo_stroke(cr);
+   }
+   vignette(cr, 0.45);
+}
+
+// A comet's tail: night sky, nebulae, stars and a comet streaking across.
+void comet_tail(cairo_t *cr, art::Random &random)
+{
+   vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
+   const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
+   for (int i = 0; i < 14; ++i)
+      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
+                clouds[i % 3], random.range(0.12, 0.3));
+   for (int i = 0; i < 650; ++i) {
+      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
+      art::set_colour(cr, random.below(3) == 0 ? Rgb{255, 220, 180} : Rgb{240, 240, 255},
+                      random.range(0.4, 0.95));
+      cairo_arc(cr, x, y, r, 0, 2 * pi);
+      cairo_fill(cr);
+   }
+   const double cx = random.range(120, 680), cy = random.range(120, 480);
+   cairo_pattern_t *tail = cairo_pattern_create_linear(cx, cy, cx - 260, cy - 120);
+   art::add_stop(tail, 0, {200, 240, 255}, 0.6);
+   art::add_stop(tail, 1, {200, 240, 255}, 0);
+   cairo_set_source(cr, tail);
+   cairo_move_to(cr, cx, cy - 6);
+   cairo_line_to(cr, cx - 260, cy - 150);
+   cairo_line_to(cr, cx - 280, cy - 100);
+   cairo_line_to(cr, cx, cy + 6);
+   cairo_close_path(cr);
+   cairo_fill(cr);
+   cairo_pattern_destroy(tail);
+   soft_spot(cr, cx, cy, 14, {230, 250, 255}, 0.9);
+   vignette(cr, 0.5);
+}
+
+const theme themes[] = {
+   {"Clover Field", {240, 204, 120}, {116, 80, 36}, false, clover_field},
+   {"Coral Reef", {255, 150, 130}, {104, 30, 44}, false, coral_reef},
+   {"Red Mesa", {96, 230, 210}, {20, 74, 74}, false, red_mesa},
+   {"Comet Tail", {170, 255, 90}, {90, 200, 40}, true, comet_tail},
+};
+
+// ---------------------------------------------------------------------------------------------
+// The route: straight stretches between the corners, each corner a quarter circle.
+
+struct direction {
+   int dx, dy;
+};
+
+direction heading(const pixel &from, const pixel &to)
+{
+   return {(to.x > from.x) - (to.x < from.x), (to.y > from.y) - (to.y < from.y)};
+}
+
+double angle_of(direction d)
+{
+   return d.dx > 0 ? 0 : d.dx < 0 ? pi : d.dy > 0 ? pi / 2 : -pi / 2;
+}
+
+void add_route(cairo_t *cr, const route &way, double radius, double dx, double dy)
+{
+   const auto x = [dx](int px) { return px + 0.5 + dx; };
+   const auto y = [dy](int py) { return py + 0.5 + dy; };
+   const std::vector<pixel> &c = way.corners;
+   cairo_new_path(cr);
+   cairo_move_to(cr, x(c[0].x), y(c[0].y));
+   for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+      const direction in = heading(c[i - 1], c[i]), out = heading(c[i], c[i + 1]);
+      const double centre_x = x(c[i].x) + (out.dx - in.dx) * radius;
+      const double centre_y = y(c[i].y) + (out.dy - in.dy) * radius;
+      // Seen from its centre, the arc starts opposite the way out and turns a quarter.
+      const double from = angle_of({-out.dx, -out.dy});
+      cairo_line_to(cr, x(c[i].x) - in.dx * radius, y(c[i].y) - in.dy * radius);
+      if (in.dx * out.dy - in.dy * out.dx > 0)
+         cairo_arc(cr, centre_x, centre_y, radius, from, from + pi / 2);
+      else
+         cairo_arc_negative(cr, centre_x, centre_y, radius, from, from - pi / 2);
+   }
+   cairo_line_to(cr, x(c.back().x), y(c.back().y));
+}
+
+// Strokes the route and fills the pad, both grown by `extra` on each side, shifted by (dx, dy).
+void route_shape(cairo_t *cr, const route &way, const grade &g, double extra, double dx = 0,
+                 double dy = 0)
+{
+   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+   cairo_set_line_width(cr, g.width + 2 * extra);
+   add_route(cr, way, g.pitch / 2.0, dx, dy);
+   cairo_stroke(cr);
+   art::rounded_rect(cr, pad_left - extra + dx, pad_top - extra + dy,
+                     pad_right - pad_left + 2 * extra, pad_bottom - pad_top + 2 * extra,
+                     pad_radius + extra);
+   cairo_fill(cr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start and finish marks and the caption
+
+void finish_band(cairo_t *cr, const grade &g, double exit_x)
+{
+   // A dark band over the finish rows, with a chequered strip along its lower edge.
+   art::set_colour(cr, {10, 10, 20}, 0.55);
+   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
+   cairo_fill(cr);
+   const double square = 6;
+   for (int row = 0; row < 2; ++row)
+      for (int column = 0; column * square < window_w; ++column) {
+         art::set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+         cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
+         cairo_fill(cr);
+      }
+
+   // A plaque in the colours of the "LEVEL n" label the game writes on it.
+   art::rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
+                     label_bottom + 1 - label_top + 12, 6);
+   art::set_colour(cr, label_paper);
+   cairo_fill_preserve(cr);
+   art::set_colour(cr, {40, 40, 120});
+   cairo_set_line_width(cr, 2);
+   cairo_stroke(cr);
+
+   // A chequered flag and the word beside the way into the band, away from the plaque.
+   art::use_font(cr, art::Font::sans_bold, 15);
+   const std::string word = "FINISH";
+   const double gap = g.width / 2.0 + g.kerb + 14;
+   const double mark_width = 34 + art::text_width(cr, word);
+   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
+                                                 : exit_x - gap - mark_width < 10;
+   const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
+   const double flag_top = 3;
+   art::set_colour(cr, {230, 230, 230});
+   cairo_set_line_width(cr, 2);
+   cairo_move_to(cr, flag_x + 1, flag_top);
+   cairo_line_to(cr, flag_x + 1, flag_top + 22);
+   cairo_stroke(cr);
+   for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c) {
+         art::set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
+         cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
+         cairo_fill(cr);
+      }
+   const double word_x = right_side ? flag_x + 34 : flag_x - 8;
+   const art::Align align = right_side ? art::Align::left : art::Align::right;
+   art::set_colour(cr, {0, 0, 0}, 0.6);
+   art::show_text(cr, word_x + 1, 20, align, word);
+   art::set_colour(cr, art::palette::gold);
+   art::show_text(cr, word_x, 19, align, word);
+}
+
+void start_mark(cairo_t *cr, const grade &g)
+{
+   art::use_font(cr, art::Font::sans_bold, 20);
+   const double middle = (pad_top + pad_bottom) / 2.0;
+   const double arrow_tip = pad_left - g.kerb - 6;
+   // An arrow pointing at the pad, and the word before it.
+   cairo_new_path(cr);
+   cairo_move_to(cr, arrow_tip, middle);
+   const double outline[][2] = {{-14, -10}, {-14, -4}, {-28, -4}, {-28, 4}, {-14, 4}, {-14, 10}};
+   for (const auto &corner : outline)
+      cairo_line_to(cr, arrow_tip + corner[0], middle + corner[1]);
+   cairo_close_path(cr);
+   art::set_colour(cr, art::palette::ink, 0.6);
+   cairo_set_line_width(cr, 3);
+   cairo_stroke_preserve(cr);
+   art::set_colour(cr, art::palette::cream);
+   cairo_fill(cr);
+   const double word_right = arrow_tip - 36, baseline = middle + 7;
+   art::set_colour(cr, art::palette::ink, 0.7);
+   art::text_path(cr, word_right, baseline, art::Align::right, "START");
+   cairo_set_line_width(cr, 4);
+   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+   cairo_stroke(cr);
+   art::set_colour(cr, art::palette::cream);
+   art::show_text(cr, word_right, baseline, art::Align::right, "START");
+}
+
+void caption(cairo_t *cr, const std::string &text)
+{
+   art::use_font(cr, art::Font::sans_bold, 13);
+   art::set_colour(cr, art::palette::ink, 0.7);
+   art::text_path(cr, window_w - 14, window_h - 12, art::Align::right, text);
+   cairo_set_line_width(cr, 3);
+   cairo_stroke(cr);
+   art::set_colour(cr, art::palette::cream, 0.9);
+   art::show_text(cr, window_w - 14, window_h - 12, art::Align::right, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The one exact colour: no other pixel may share it, nor even its 15-bit colour cell, so the
+// path stays unique at any colour depth the picture is loaded at.
+
+bool same_cell(Rgb a, Rgb b)
+{
+   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
+}
+
+// The nearest colour outside the path colour's cell: one channel moved just past the cell.
+Rgb out_of_cell(Rgb c, Rgb path)
+{
+   int *channels[] = {&c.r, &c.g, &c.b};
+   const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
+   int best_channel = 0, best_value = 0, best_change = 1000;
+   for (int i = 0; i < 3; ++i)
+      for (int value : {cells[i] * 8 - 1, cells[i] * 8 + 8}) {
+         const int change = std::abs(value - *channels[i]);
+         if (value >= 0 && value <= 255 && change < best_change) {
+            best_change = change;
+            best_channel = i;
+            best_value = value;
+         }
+      }
+   *channels[best_channel] = best_value;
+   return c;
+}
+
+art::Image compose(const art::Canvas &background, const art::Canvas &mask, Rgb path)
+{
+   art::Image out = background.image();
+   for (int y = 0; y < out.h; ++y)
+      for (int x = 0; x < out.w; ++x) {
+         const int coverage = mask.alpha(x, y);
+         if (coverage == 255) {
+            out.set(x, y, path);
+            continue;
+         }
+         Rgb c = art::mix(out.at(x, y), path, coverage / 255.0);
+         if (same_cell(c, path))
+            c = out_of_cell(c, path);
+         out.set(x, y, c);
+      }
+   return out;
+}
+
+}  // namespace
+
+const char *theme_name(int number) { return themes[number - 1].name; }
+
+art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
+                      const std::string &tag)
+{
+   const theme &look = themes[number - 1];
+   art::Random random(seed * 2654435761u + static_cast<std::uint32_t>(number) * 40503u);
+
+   art::Canvas background(window_w, window_h);
+   cairo_t *cr = background.cr();
+   look.background(cr, random);
+
+   // Depth under the path: a shadow, or a neon glow; then the kerb.
+   if (look.glow) {
+      for (int i = 4; i >= 1; --i) {
+         art::set_colour(cr, look.edge, 0.07 * (5 - i));
+         route_shape(cr, way, g, g.kerb + 2.5 * i);
+      }
+   } else {
+      art::set_colour(cr, {0, 0, 0}, 0.3);
+      route_shape(cr, way, g, g.kerb, 3, 5);
+   }
+   art::set_colour(cr, look.edge, look.glow ? 0.75 : 1.0);
+   route_shape(cr, way, g, g.kerb);
+
+   finish_band(cr, g, way.corners.back().x + 0.5);
+   start_mark(cr, g);
+   caption(cr, "Level " + std::to_string(number) + " \u00b7 " + look.name + " \u00b7 " + tag);
+
+   art::Canvas mask(window_w, window_h);
+   art::set_colour(mask.cr(), {255, 255, 255});
+   route_shape(mask.cr(), way, g, 0);
+   return compose(background, mask, look.path);
+}
+
+}  // namespace levels

@@ -1,0 +1,21 @@
+// Drawing a generated level: a themed background, the route as a path of one exact colour with
+// its kerb, the start pad and mark, the finish band and mark, and the caption.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../assets/pictures_art.h"
+#include "level_routes.h"
+
+namespace levels {
+
+// The picture of level `number` (1 .. 4) of a pack; `tag` ends its caption (which pack it is),
+// and `seed` varies its background.
+art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
+                      const std::string &tag);
+
+// The level's theme name, as its caption gives it.
+const char *theme_name(int number);
+
+}  // namespace levels

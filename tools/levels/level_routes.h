@@ -1,0 +1,67 @@
+// The routes of generated levels: a maze drawn on a grid of cells with a fixed random source,
+// and the way through it from the start pad to the finish band, graded by difficulty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace levels {
+
+// splitmix64: the same numbers from the same seed with any compiler and standard library.
+class random_source {
+ public:
+   explicit random_source(std::uint64_t seed) : state_(seed) {}
+   std::uint64_t next();
+   int below(int n);  // 0 .. n-1
+
+ private:
+   std::uint64_t state_;
+};
+
+enum class difficulty { easy, normal, hard };
+
+// "easy", "normal" or "hard"; false when the name is none of them.
+bool difficulty_from_name(const std::string &name, difficulty &out);
+const char *difficulty_name(difficulty d);
+
+// How a level of a pack is cut: the path's width in whole pixels, the kerb around it, the
+// spacing of the grid its route follows, and the length of route wanted (along its middle line,
+// from the start point's row to the finish row, corners taken square).
+struct grade {
+   int width;
+   int kerb;
+   int pitch;
+   int min_length;
+   int max_length;
+};
+
+const grade &grade_of(difficulty d, int level);  // level 1 .. 4
+
+// A pixel centre: the point (x + 0.5, y + 0.5) of the picture.
+struct pixel {
+   int x, y;
+};
+
+struct route {
+   // The middle line: from the start pad, through the corners, out through the window's top.
+   std::vector<pixel> corners;
+   int length = 0;  // from the start point's row up to the finish row
+   int turns = 0;   // corners between the first and the last point
+};
+
+// The route of one level, drawn with `random`, with more turns than `more_turns_than`; empty
+// corners when no maze tried gave such a route of the wanted length.
+route make_route(const grade &g, int more_turns_than, random_source &random);
+
+// Where the route leaves the pad and where the game checks for the finish.
+constexpr int start_x = 400, start_y = 570;
+constexpr int pad_left = 368, pad_top = 554, pad_right = 456, pad_bottom = 588;  // exclusive
+constexpr int route_start_x = 412;  // the middle of the pad, where routes leave it
+constexpr int finish_row = 38;
+// The wall margin the path keeps from the window's left, right and bottom edges.
+constexpr int window_w = 800, window_h = 600, wall_margin = 12;
+// The plaque drawn under the game's label box (370, 10)-(425, 17).
+constexpr int plaque_left = 361, plaque_right = 435;
+
+}  // namespace levels
