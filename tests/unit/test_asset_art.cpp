@@ -93,7 +93,7 @@ TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
 // ---------------------------------------------------------------------------------------------
 // The levels
 
-const int start_x = 400, start_y = 570, finish_row = 38;
+const int start_x = 400, start_y = 570, finish_row = 38, edge_margin = 12;
 const int label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
 
 struct LevelCase {
@@ -199,13 +199,16 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
       EXPECT_EQ(total, joined) << "pixels of the path colour " << hex(colour)
                                << " against those joined to the start";
 
-      // The path keeps clear of the side and bottom edges.
+      // Below the finish band the path keeps a wall margin from the sides and the bottom
+      // that no quick move crosses.
       int near_edge = 0;
-      for (int y = 0; y < p.h; ++y)
+      for (int y = finish_row + 1; y < p.h; ++y)
          for (int x = 0; x < p.w; ++x)
-            if (p.at(x, y) == colour && (x < 20 || x >= p.w - 20 || y >= p.h - 4))
+            if (p.at(x, y) == colour &&
+                (x < edge_margin || x >= p.w - edge_margin || y >= p.h - edge_margin))
                ++near_edge;
-      EXPECT_EQ(0, near_edge) << "path pixels within 20 px of a side or 4 px of the bottom";
+      EXPECT_EQ(0, near_edge) << "path pixels within " << edge_margin
+                              << " px of a side or the bottom";
 
       const int width = median_width(p, colour);
       EXPECT_TRUE(width >= level.min_width && width <= level.max_width)

@@ -172,21 +172,22 @@ const WidthCase width_cases[] = {
     7, 0, 397, 250, 403, 260},
    {"a corridor 31 wide at 45 degrees",
     [](BITMAP *b, int path) {
-       rectfill(b, 300, 560, 760, 599, path);
+       rectfill(b, 300, 530, 760, 587, path);
        const int half = 11;  // 31 / 2 / sqrt(2), to the nearest pixel
        const int band[] = {760 + half, 600 - half, 760 - half, 600 + half,
                            160 - half, 0 + half,   160 + half, 0 - half};
        polygon(b, 4, band, path);
+       rectfill(b, 0, 588, 799, 599, makecol(64, 64, 64));  // the bottom edge's margin
     },
-    30, 1, 160, 39, 760, 559},
-   {"a corridor 10 wide against the window's edge",
+    30, 1, 160, 39, 760, 529},
+   {"a corridor 10 wide against the edge margin, whose wall counts",
     [](BITMAP *b, int path) {
-       rectfill(b, 0, 500, 300, 599, path);
-       rectfill(b, 0, 0, 9, 499, path);
+       rectfill(b, 12, 500, 300, 587, path);
+       rectfill(b, 12, 0, 21, 499, path);
     },
-    19, 0, 0, 39, 9, 499},
-   {"a corridor 36 wide that runs on into the label box, whose row is past the finish",
-    [](BITMAP *b, int path) { rectfill(b, 380, 0, 415, 499, path); }, 35, 0, 380, 39, 415,
+    9, 0, 12, 39, 21, 499},
+   {"a corridor 30 wide that runs on into the label box, whose row is past the finish",
+    [](BITMAP *b, int path) { rectfill(b, 380, 0, 409, 499, path); }, 29, 0, 380, 39, 409,
     499},
 };
 
@@ -198,7 +199,7 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
       BITMAP *level = create_bitmap(800, 600);
       clear_to_color(level, makecol(64, 64, 64));
       const int path = makecol(10, 200, 10);
-      rectfill(level, 300, 500, 500, 599, path);
+      rectfill(level, 300, 500, 500, 587, path);
       test.draw(level, path);
       save(fixture.picture("a.bmp"), level);
 
@@ -252,6 +253,22 @@ const BrokenCase broken_cases[] = {
     },
     "BITMAP/c.bmp: no route along the path colour leads from the start point (400, 570) up to "
     "the finish band (rows 0..38)"},
+   {"a path running to the window's left, right and bottom edges below the finish band",
+    [](const Fixture &f) {
+       BITMAP *level = load(f.picture("a.bmp"));
+       const int path = getpixel(level, 404, 571);
+       rectfill(level, 11, 200, 11, 210, path);
+       rectfill(level, 788, 300, 799, 300, path);
+       rectfill(level, 400, 588, 400, 599, path);
+       rectfill(level, 0, 0, 799, 38, path);
+       save(f.picture("a.bmp"), level);
+    },
+    "BITMAP/a.bmp: the path comes within 12 px of the window's left edge at (11, 200); only "
+    "the finish band (rows 0..38) may\n"
+    "BITMAP/a.bmp: the path comes within 12 px of the window's right edge at (788, 300); only "
+    "the finish band (rows 0..38) may\n"
+    "BITMAP/a.bmp: the path comes within 12 px of the window's bottom edge at (400, 588); only "
+    "the finish band (rows 0..38) may"},
    {"a button with no pink",
     [](const Fixture &f) {
        BITMAP *button = load(f.picture("menu_help.bmp"));

@@ -19,8 +19,13 @@ constexpr int finish_row = 38;
 constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
 constexpr Rgb label_paper = {255, 200, 100};
 
-// The start pad holds the start point (400, 570) and every level's reference point.
-constexpr double pad_x = 368, pad_y = 554, pad_w = 88, pad_h = 38, pad_r = 12;
+// The start pad holds the start point (400, 570) and every level's reference point, the lowest
+// of them (429, 586). Below the finish band the path keeps edge_margin pixels of wall from the
+// window's sides and bottom, more than a quick hand moves between two looks at the pointer, so
+// no move steps from the path straight out of the window.
+constexpr int edge_margin = 12;
+constexpr double pad_x = 368, pad_y = 554, pad_w = 88, pad_h = window_h - edge_margin - pad_y,
+                 pad_r = 12;
 constexpr double route_start_x = 412, route_start_y = 562;  // its round end stays in the pad
 
 struct Point {

@@ -62,6 +62,22 @@ const pixel_point start_point = {400, 570};
 const int finish_row = 38;
 const pixel_box label_box = {370, 10, 425, 17};
 
+// Below the finish band the path keeps this many pixels of wall from the window's left, right
+// and bottom edges: a quick hand moves some 15 px between two looks at the pointer, and a move
+// from the path straight out of the window would be seen neither on the wall nor outside.
+const int edge_margin = 12;
+
+struct window_edge {
+   const char *name;
+   bool (*too_close)(int x, int y);
+};
+
+const window_edge margined_edges[] = {
+   {"left", [](int x, int) { return x < edge_margin; }},
+   {"right", [](int x, int) { return x >= window_w - edge_margin; }},
+   {"bottom", [](int, int y) { return y >= window_h - edge_margin; }},
+};
+
 struct bitmap_deleter {
    void operator()(BITMAP *bitmap) const { destroy_bitmap(bitmap); }
 };
@@ -153,10 +169,29 @@ void check_pointer(BITMAP *picture, const std::string &shown, Report &report)
       report.fault(shown, "its top-left pixel (0, 0), the pointer's tip, is transparent pink");
 }
 
+// One fault per edge the path comes too close to, at the first such pixel row by row.
+void check_edge_margin(BITMAP *picture, int path_colour, const std::string &shown,
+                       Report &report)
+{
+   for (const window_edge &edge : margined_edges) {
+      bool found = false;
+      for (int y = finish_row + 1; y < picture->h && !found; ++y) {
+         for (int x = 0; x < picture->w && !found; ++x) {
+            found = edge.too_close(x, y) && getpixel(picture, x, y) == path_colour;
+            if (found)
+               report.fault(shown, text("the path comes within %d px of the window's %s edge "
+                                        "at (%d, %d); only the finish band (rows 0..%d) may",
+                                        edge_margin, edge.name, x, y, finish_row));
+         }
+      }
+   }
+}
+
 void check_level(BITMAP *picture, const level_rule &level, const std::string &shown,
                  Report &report)
 {
    const int path_colour = getpixel(picture, level.reference.x, level.reference.y);
+   check_edge_margin(picture, path_colour, shown, report);
    if (getpixel(picture, start_point.x, start_point.y) != path_colour) {
       report.fault(shown, text("the start point (%d, %d) is not the path colour read at (%d, %d)",
                                start_point.x, start_point.y, level.reference.x,
