@@ -15,16 +15,17 @@ build="$root/build"
 
 # What the build and the game need, then what the tests add: their own X server and sound
 # server, the pointer and keyboard driven through XTest, and the screen read back; Debian's
-# validators for the installed desktop entry, metainfo and manual page; and what CPack needs to
-# build the Debian package with its library dependencies; clang with libFuzzer and
-# AddressSanitizer for the fuzz target; valgrind for the leak check of a whole game.
-packages=(cmake g++ make pkg-config liballegro4-dev libcairo2-dev libsndfile1-dev
+# validators for the installed desktop entry, metainfo and manual pages; what building the
+# Debian packages from debian/ needs, and lintian and autopkgtest to check them (the package's
+# own test drives the menu through python3-xlib); clang with libFuzzer and AddressSanitizer for
+# the fuzz target; valgrind for the leak check of a whole game.
+packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
-  packages+=(libgtest-dev googletest libx11-dev libxtst-dev libxfixes-dev xvfb xauth
+  packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev xvfb xauth
              pulseaudio pulseaudio-utils
              desktop-file-utils appstream mandoc man-db
-             dpkg-dev file
+             dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib
              clang libclang-rt-14-dev
              valgrind)
 fi

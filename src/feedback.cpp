@@ -4,16 +4,32 @@
 #include "feedback.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "assets.h"
 
 namespace {
 
 // Asked again by every cue, so a sound device that appears later is still used; once installed,
-// asking again changes nothing.
+// asking again changes nothing. The drivers tried on the way print their failures, nine lines a
+// time where there is no sound device and some even where there is one; the game plays on in
+// silence, which needs no words, so they go nowhere.
 void request_sound()
 {
+   std::fflush(stderr);
+   const int saved_errors = dup(STDERR_FILENO);
+   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+   const bool silenced = saved_errors >= 0 && nowhere >= 0 && dup2(nowhere, STDERR_FILENO) >= 0;
    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+   if (silenced)
+      dup2(saved_errors, STDERR_FILENO);
+   if (nowhere >= 0)
+      close(nowhere);
+   if (saved_errors >= 0)
+      close(saved_errors);
 }
 
 void draw_notice(BITMAP *target, const char *text, int top)

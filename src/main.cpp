@@ -1,6 +1,10 @@
 // Steady Hand: start-up, the game's flow from the menu to the end, and the way out.
+#include <X11/Xlib.h>
 #include <allegro.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "assets.h"
@@ -8,6 +12,28 @@
 #include "menus.h"
 
 namespace {
+
+// A launcher may start the game with a standard descriptor closed; the next file opened, the X
+// connection among them, would then take its number, and the sound library's messages would be
+// written into the display connection.
+void keep_standard_descriptors_open()
+{
+   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+      if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+         open("/dev/null", O_RDWR);
+   }
+}
+
+// Xlib's own handler calls exit() from whichever thread found the display gone, often the
+// library's input thread, and the exit handlers then pull the library down under the main
+// thread. Ending at once, with no handlers, is the only clean way out.
+int display_lost(Display *)
+{
+   const char line[] = "steadyhand: lost the display\n";
+   const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+   static_cast<void>(written);
+   _exit(1);
+}
 
 int start_up_failed(const char *step)
 {
@@ -22,6 +48,8 @@ int start_up_failed(const char *step)
 
 int main()
 {
+   keep_standard_descriptors_open();
+   XSetIOErrorHandler(display_lost);
    // Checked before the window opens, so a player started from the wrong folder is told at once.
    if (!pictures_present())
       return 1;

@@ -5,8 +5,6 @@
 #include <X11/keysym.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <ostream>
@@ -21,8 +19,8 @@ STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
 
 namespace {
 
-namespace fs = std::filesystem;
 using harness::Clock;
+using harness::GameFolder;
 using harness::MenuButton;
 using harness::Picture;
 
@@ -161,42 +159,6 @@ std::string bmp_bytes(const Picture &picture)
    }
    return bytes;
 }
-
-// A copy of the game's folder, removed with it. The files stay hard links to the originals (the
-// game reads them the same way) until replaced; a replaced file is a new file, so the original
-// is never touched.
-class GameFolder {
- public:
-   GameFolder() : path_(harness::make_temp_dir("steadyhand-assets"))
-   {
-      for (const fs::directory_entry &entry : fs::recursive_directory_iterator(GAME_DIR)) {
-         const fs::path copy = path_ / fs::relative(entry.path(), GAME_DIR);
-         std::error_code not_linked;
-         if (entry.is_directory())
-            fs::create_directory(copy);
-         else if (fs::create_hard_link(entry.path(), copy, not_linked); not_linked)
-            fs::copy_file(entry.path(), copy);
-      }
-   }
-   ~GameFolder() { fs::remove_all(path_); }
-   GameFolder(const GameFolder &) = delete;
-   GameFolder &operator=(const GameFolder &) = delete;
-
-   std::string path() const { return path_.string(); }
-   std::string original(const std::string &file) const
-   {
-      return harness::read_file(GAME_DIR "/" + file);
-   }
-   void remove(const std::string &file) const { fs::remove(path_ / file); }
-   void replace(const std::string &file, const std::string &bytes) const
-   {
-      remove(file);
-      std::ofstream(path_ / file, std::ios::binary) << bytes;
-   }
-
- private:
-   fs::path path_;
-};
 
 const char garbage_bytes[] = "no picture and no sound, only a line of text\n";
 

@@ -69,13 +69,9 @@ TEST(Game, FailedLevelStepsBackOneLevelAndLevelOneStays)
       std::function<void(harness::XClient &)> press;
    };
    const key_case keys[] = {
-      {"Return held", [](harness::XClient &x) { x.tap_key(XK_Return); }},
-      // Shorter than one input batch: the key is in the buffer but never seen held.
-      {"Escape pressed and released back to back",
-       [](harness::XClient &x) {
-          x.key_down(XK_Escape);
-          x.key_up(XK_Escape);
-       }},
+      {"Return pressed", [](harness::XClient &x) { x.tap_key(XK_Return); }},
+      // Any key ends the game-over screen, not only the one it names.
+      {"space pressed", [](harness::XClient &x) { x.tap_key(XK_space); }},
    };
    for (const key_case &c : keys) {
       SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "level_route.h"
@@ -202,6 +203,8 @@ PointerPicture library_arrow()
 }
 
 GameDriver::GameDriver() = default;
+
+GameDriver::GameDriver(GameProcess::Options options) : game_(std::move(options)) {}
 
 ::testing::AssertionResult GameDriver::wait_for_menu()
 {

@@ -52,6 +52,8 @@ PointerPicture library_arrow();
 class GameDriver {
  public:
    GameDriver();
+   // The game started with other options, e.g. from a copy of its folder.
+   explicit GameDriver(GameProcess::Options options);
 
    XClient &x() { return x_; }
    GameProcess &process() { return game_; }

@@ -38,6 +38,9 @@ GameProcess::GameProcess(Options options) : options_(std::move(options)) {
   spawn.unset_env = options_.unset_env;
   spawn.stdout_fd = out_fd;
   spawn.stderr_fd = err_fd;
+  for (int stream : options_.closed_streams)
+    (stream == 0 ? spawn.stdin_fd : stream == 1 ? spawn.stdout_fd : spawn.stderr_fd) =
+        SpawnOptions::kClosed;
   spawn.death_signal = SIGKILL;
   try {
     process_ = ChildProcess(spawn);
@@ -71,7 +74,7 @@ std::vector<std::string> game_lines(const std::string &stderr_text)
    std::vector<std::string> lines;
    std::istringstream in(stderr_text);
    for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line.rfind("ALSA lib ", 0) != 0)
+      if (!line.empty())
          lines.push_back(line);
    return lines;
 }

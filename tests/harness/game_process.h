@@ -31,6 +31,8 @@ class GameProcess {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;  // added to / overriding the inherited environment
     std::vector<std::string> unset_env;
+    // Standard streams (0, 1, 2) the game starts with closed, as some launchers start programs.
+    std::vector<int> closed_streams;
   };
   GameProcess();
   explicit GameProcess(Options options);  // starts it; throws std::runtime_error if it cannot
@@ -59,9 +61,7 @@ class GameProcess {
   std::string stdout_path_, stderr_path_;
 };
 
-// The lines of a game's standard error that the game wrote: the sound library's ALSA back end
-// prints probing notes of its own (lines starting "ALSA lib", and blank lines) whatever the
-// game does.
+// The non-empty lines of a game's standard error.
 std::vector<std::string> game_lines(const std::string &stderr_text);
 
 }  // namespace harness

@@ -1,6 +1,7 @@
 // Everything of the test harness in one include.
 #pragma once
 
+#include "game_folder.h"
 #include "game_process.h"
 #include "game_window.h"
 #include "picture.h"

@@ -117,8 +117,13 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
 
   // Child fd layout: 0, 1, 2 and the extra fds.
   std::vector<std::pair<int, int>> mapping;  // (source fd or -1 for /dev/null, target)
+  std::vector<int> closed;
   auto stream = [&](int fd, int target) {
     if (fd == SpawnOptions::kInherit) return;  // already there
+    if (fd == SpawnOptions::kClosed) {
+      closed.push_back(target);
+      return;
+    }
     mapping.push_back({fd, target});
   };
   stream(options.stdin_fd, 0);
@@ -171,6 +176,7 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
       }
       ++n;
     }
+    for (int fd : closed) close(fd);
     // Keep the mapped fds and the error pipe (close-on-exec) only.
     int kept[70];
     int nkept = 0;

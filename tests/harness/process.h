@@ -39,6 +39,7 @@ struct ExitStatus {
 struct SpawnOptions {
   static constexpr int kDevNull = -1;  // connect the stream to /dev/null
   static constexpr int kInherit = -2;  // share the test process's stream
+  static constexpr int kClosed = -3;   // start the child with the stream closed
 
   // argv[0] is the program; without a '/' it is looked up in PATH (before forking).
   std::vector<std::string> argv;

@@ -201,10 +201,13 @@ XClient::XClient(const std::string& display_name) {
   register_display(display_);
 }
 
-XClient::~XClient() {
+XClient::~XClient() { disconnect(); }
+
+void XClient::disconnect() {
   if (display_) {
     unregister_display(display_);
     XCloseDisplay(display_);
+    display_ = nullptr;
   }
 }
 

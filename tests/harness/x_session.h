@@ -88,6 +88,9 @@ class XClient {
   XClient& operator=(const XClient&) = delete;
 
   Display* display() const { return display_; }
+  // Closes the connection now, before its X server is stopped on purpose: Xlib ends the whole
+  // process when a connection it still holds loses its server. Nothing else may be called after.
+  void disconnect();
   int screen_width() const;
   int screen_height() const;
   void sync();  // XSync: every request sent so far has been handled by the server
@@ -129,13 +132,15 @@ class XClient {
   bool wait_for_pointer_still(double quiet_s = 0.3, double timeout_s = 3.0);
   void button_down(int button = 1);
   void button_up(int button = 1);
-  void click(int hold_ms = 50, int button = 1);
-  void click_at(int x, int y, int hold_ms = 50);  // move, settle 50 ms, click
+  // Held about as long as a hand holds them: the library takes input in batches about 10 ms
+  // apart, and whether a shorter press shows as held is a race inside its input thread.
+  void click(int hold_ms = 100, int button = 1);
+  void click_at(int x, int y, int hold_ms = 100);  // move, settle 50 ms, click
 
   // --- keyboard (XTest) ---
   void key_down(unsigned long keysym);  // e.g. XK_Escape from <X11/keysym.h>
   void key_up(unsigned long keysym);
-  void tap_key(unsigned long keysym, int hold_ms = 50);
+  void tap_key(unsigned long keysym, int hold_ms = 100);  // held as long as a hand holds a key
 
   // --- screen (XGetImage of the root window) ---
   Picture grab();                                        // the window's pixels

@@ -1,0 +1,123 @@
+// The game where the system around it is not as a desktop usually leaves it: started with its
+// standard streams closed, with no sound device at all, and with its display going away.
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+using harness::GameDriver;
+using harness::MenuButton;
+
+TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
+{
+   struct streams_case {
+      const char *name;
+      std::vector<int> closed;
+   };
+   const streams_case cases[] = {
+      {"standard error closed", {2}},
+      {"all three closed", {0, 1, 2}},
+   };
+   for (const streams_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      harness::GameProcess::Options options;
+      options.closed_streams = c.closed;
+      GameDriver game(options);
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.wait_for_level(1));
+      ASSERT_TRUE(game.fail_level(1));
+      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+      game.x().key_down(XK_Escape);
+      EXPECT_TRUE(game.wait_for_clean_exit(10.0));
+      game.x().key_up(XK_Escape);
+   }
+}
+
+TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
+{
+   // ALSA's default device names a sound card that is not there, and no sound server is known.
+   const std::string home = harness::make_temp_dir("steadyhand-home");
+   std::ofstream(home + "/.asoundrc") << "pcm.!default { type hw card 99 }\n"
+                                         "ctl.!default { type hw card 99 }\n";
+   harness::GameProcess::Options options;
+   options.env["HOME"] = home;
+   options.unset_env = {"PULSE_SERVER"};
+   GameDriver game(options);
+
+   // Every cue asks for sound again: the menu's music, the game-over music, the jingle.
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_level(1));
+   ASSERT_TRUE(game.fail_level(1));
+   ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+   game.x().tap_key(XK_Return);
+   ASSERT_TRUE(game.wait_for_level(1));
+   ASSERT_TRUE(game.play_level(1));
+   ASSERT_TRUE(game.wait_for_level(2));
+   game.x().key_down(XK_Escape);
+   EXPECT_TRUE(game.wait_for_clean_exit(10.0));
+   game.x().key_up(XK_Escape);
+   EXPECT_EQ(game.process().stderr_text(), "");
+   std::filesystem::remove_all(home);
+}
+
+enum class screen_up { menu, level, game_over };
+
+TEST(System, LosingTheDisplayEndsTheGameWithOneLine)
+{
+   struct display_case {
+      const char *name;
+      screen_up screen;
+   };
+   const display_case cases[] = {
+      {"on the menu", screen_up::menu},
+      {"during a level", screen_up::level},
+      {"while the game-over screen waits for a key", screen_up::game_over},
+   };
+   for (const display_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      // A display of this case's own, which it can end.
+      harness::XServer display;
+      const harness::GameFolder folder;
+      harness::GameProcess::Options options;
+      options.executable = folder.executable();
+      options.working_dir = folder.path();
+      GameDriver game(options);
+      ASSERT_TRUE(game.wait_for_menu());
+      if (c.screen != screen_up::menu) {
+         ASSERT_TRUE(game.click(MenuButton::start));
+         ASSERT_TRUE(game.wait_for_level(1));
+      }
+      if (c.screen == screen_up::game_over) {
+         ASSERT_TRUE(game.fail_level(1));
+         ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+      }
+
+      game.x().disconnect();
+      display.stop();
+      const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
+      ASSERT_TRUE(status) << "still running 10 s after its display went away";
+      EXPECT_EQ(status->describe(), "exit code 1");
+      EXPECT_EQ(harness::game_lines(game.process().stderr_text()),
+                std::vector<std::string>{"steadyhand: lost the display"});
+      // A crash would leave a core file in the folder it was started from.
+      std::vector<std::string> left;
+      for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+         if (entry.path().filename().string().rfind("core", 0) == 0)
+            left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{});
+   }
+}
+
+}  // namespace
