@@ -1,6 +1,6 @@
 # Installation laid out as Debian lays out games: the executable in a folder of its own, the
 # pictures, sounds and instrument bank in the game's data folder (all of it the same on every
-# architecture), a launcher and the level checker among the games, and the desktop entry, icons,
+# architecture), a launcher and the level tools among the games, and the desktop entry, icons,
 # metainfo, manual pages and copyright under share/. The Debian package (debian/) splits these
 # files between its two packages but places each where these rules do.
 include(GNUInstallDirs)
@@ -91,7 +91,7 @@ install(CODE [[
   file(CREATE_LINK "${bank}" "${staging}/patches.dat" SYMBOLIC)
   file(INSTALL "${staging}/patches.dat" DESTINATION "${steadyhand_libdir}")
 
-  foreach(page steadyhand steadyhand-check)
+  foreach(page steadyhand steadyhand-check steadyhand-levels)
     steadyhand_configure(${page}.6.in ${page}.6)
     execute_process(COMMAND gzip -9nf "${staging}/${page}.6" RESULT_VARIABLE gzip_result)
     if(NOT gzip_result EQUAL 0)

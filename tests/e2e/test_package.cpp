@@ -1,5 +1,7 @@
-// The Debian package: built with CPack, installed with apt, started through the installed
-// launcher from another folder, left through Exit, and removed again.
+// The Debian packages as a packager makes them: built with dpkg-buildpackage from a copy of the
+// source, checked by lintian, tested by their own autopkgtest, installed with apt, started
+// through the installed launcher from another folder and with a level pack, left through Exit,
+// and purged with nothing of them left.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path build_dir = fs::path(GAME_DIR).parent_path();
-
-// A value from the build's CMakeCache.txt, such as the cpack that belongs to its cmake.
-std::string cache_value(const std::string &name)
-{
-   std::ifstream cache(build_dir / "CMakeCache.txt");
-   for (std::string line; std::getline(cache, line);) {
-      if (line.rfind(name + ":", 0) == 0)
-         return line.substr(line.find('=') + 1);
-   }
-   return {};
-}
+const fs::path source_dir = fs::path(TEST_SOURCE_DIR).parent_path();
 
 // Runs a program to its end; standard error comes back with standard output.
 harness::RunResult run(const std::vector<std::string> &argv, double timeout_s = 120.0,
@@ -48,16 +41,29 @@ harness::RunResult run(const std::vector<std::string> &argv, double timeout_s = 
 // apt waits for the dpkg lock when another apt or dpkg holds it, rather than failing at once.
 harness::RunResult apt_get(std::vector<std::string> args)
 {
-   args.insert(args.begin(), {"apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=120"});
-   return run(args, 300.0);
+   args.insert(args.begin(), {"apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"});
+   return run(args, 600.0);
+}
+
+std::string trimmed(std::string text)
+{
+   while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+   return text;
 }
 
 std::string package_field(const fs::path &deb, const std::string &name)
 {
-   std::string value = run({"dpkg-deb", "--field", deb.string(), name}).out;
-   while (!value.empty() && value.back() == '\n')
-      value.pop_back();
-   return value;
+   return trimmed(run({"dpkg-deb", "--field", deb.string(), name}).out);
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(text);
+   for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+   return lines;
 }
 
 std::string link_target(const std::string &path)
@@ -66,14 +72,30 @@ std::string link_target(const std::string &path)
    return fs::read_symlink(path, error).string();
 }
 
+const char *const packages[] = {"steadyhand", "steadyhand-data"};
+
+// What the packages installed: every file and link dpkg lists for them.
+std::vector<std::string> installed_files()
+{
+   std::vector<std::string> files;
+   for (const char *package : packages) {
+      for (const std::string &path : lines_of(run({"dpkg-query", "-L", package}).out)) {
+         std::error_code error;
+         if (fs::is_symlink(path, error) || fs::is_regular_file(path, error))
+            files.push_back(path);
+      }
+   }
+   return files;
+}
+
 class DebianPackage : public ::testing::Test {
  protected:
    void SetUp() override
    {
       if (geteuid() != 0)
-         GTEST_SKIP() << "installing the package with apt-get needs root; run the tests as root "
-                         "to test the package";
-      // One test run at a time owns the machine's steadyhand package; the lock goes with the
+         GTEST_SKIP() << "installing the packages with apt-get needs root; run the tests as root "
+                         "to test the packages";
+      // One test run at a time owns the machine's steadyhand packages; the lock goes with the
       // process, so a crashed run does not hold it.
       lock_ = open("/tmp/steadyhand-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
       ASSERT_GE(lock_, 0) << "cannot open /tmp/steadyhand-package-test.lock";
@@ -83,13 +105,13 @@ class DebianPackage : public ::testing::Test {
       chmod(work_.c_str(), 0755);
    }
 
-   // The package leaves the machine as the test found it, whether the test passed or not. The
-   // package name is this project's: a steadyhand package left by a crashed run is replaced.
+   // The packages leave the machine as the test found it, whether the test passed or not. The
+   // package names are this project's: packages left by a crashed run are replaced.
    void TearDown() override
    {
       if (installed_) {
-         const harness::RunResult removal = apt_get({"remove", "steadyhand"});
-         EXPECT_TRUE(removal.status.ok()) << "apt-get remove steadyhand:\n" << removal.out;
+         const harness::RunResult removal = apt_get({"purge", "steadyhand", "steadyhand-data"});
+         EXPECT_TRUE(removal.status.ok()) << "apt-get purge:\n" << removal.out;
          EXPECT_FALSE(fs::exists("/usr/games/steadyhand"));
       }
       if (!work_.empty())
@@ -98,63 +120,141 @@ class DebianPackage : public ::testing::Test {
          close(lock_);
    }
 
+   // The source as a fresh clone of it holds it: the files git tracks, and new ones not ignored,
+   // so that no build folder comes along.
+   ::testing::AssertionResult copy_source(const fs::path &to)
+   {
+      const harness::RunResult listed =
+         run({"git", "-C", source_dir.string(), "ls-files", "--cached", "--others",
+              "--exclude-standard"});
+      if (!listed.status.ok())
+         return ::testing::AssertionFailure() << "git ls-files:\n" << listed.out;
+      for (const std::string &name : lines_of(listed.out)) {
+         std::error_code error;
+         const fs::path from = source_dir / name;
+         if (!fs::exists(fs::symlink_status(from)))
+            continue;  // deleted in the working tree
+         fs::create_directories((to / name).parent_path());
+         fs::copy(from, to / name, fs::copy_options::copy_symlinks, error);
+         if (error)
+            return ::testing::AssertionFailure() << "cannot copy " << from << ": " << error.message();
+      }
+      return ::testing::AssertionSuccess();
+   }
+
    int lock_ = -1;
    std::string work_;
    bool installed_ = false;
 };
 
-TEST_F(DebianPackage, InstallsStartsFromAnywhereExitsAndRemoves)
+TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
 {
-   const std::string cpack = cache_value("CMAKE_CPACK_COMMAND");
-   ASSERT_FALSE(cpack.empty()) << "no CMAKE_CPACK_COMMAND in " << build_dir / "CMakeCache.txt";
+   const fs::path tree = fs::path(work_) / "steadyhand";
+   ASSERT_TRUE(copy_source(tree));
+   const harness::RunResult deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());
+   ASSERT_TRUE(deps.status.ok()) << "debian/control's Build-Depends are not all installed:\n"
+                                 << deps.out;
    const harness::RunResult built =
-       run({cpack, "--config", (build_dir / "CPackConfig.cmake").string(), "-B", work_}, 600.0,
-           build_dir.string());
-   ASSERT_TRUE(built.status.ok()) << "cpack: " << built.status.describe() << "\n" << built.out;
+      run({"dpkg-buildpackage", "-us", "-uc", "-b", "-j2"}, 1500.0, tree.string());
+   ASSERT_TRUE(built.status.ok() && !built.timed_out)
+       << "dpkg-buildpackage: " << built.status.describe() << "\n" << built.out;
 
-   const std::string dpkg_arch = run({"dpkg", "--print-architecture"}).out;
-   const std::string architecture = dpkg_arch.substr(0, dpkg_arch.find('\n'));
-   std::vector<fs::path> debs;
-   for (const auto &entry : fs::directory_iterator(work_)) {
-      if (entry.path().extension() == ".deb")
-         debs.push_back(entry.path());
-   }
-   ASSERT_EQ(debs.size(), 1u) << built.out;
-   const fs::path deb = debs.front();
-   const std::string version = package_field(deb, "Version");
-   EXPECT_EQ(deb.filename().string(), "steadyhand_" + version + "_" + architecture + ".deb");
-   EXPECT_EQ(package_field(deb, "Package"), "steadyhand");
-   EXPECT_EQ(package_field(deb, "Section"), "games");
-   EXPECT_EQ(package_field(deb, "Architecture"), architecture);
-   EXPECT_NE(package_field(deb, "Depends").find("liballegro4.4 "), std::string::npos)
-       << package_field(deb, "Depends");
+   const std::string version = trimmed(run({"dpkg-parsechangelog", "-S", "Version"}, 60.0,
+                                           tree.string()).out);
+   const std::string architecture = trimmed(run({"dpkg", "--print-architecture"}).out);
+   const fs::path game_deb = fs::path(work_) / ("steadyhand_" + version + "_" + architecture + ".deb");
+   const fs::path data_deb = fs::path(work_) / ("steadyhand-data_" + version + "_all.deb");
+   const fs::path symbols_deb =
+      fs::path(work_) / ("steadyhand-dbgsym_" + version + "_" + architecture + ".deb");
+   const fs::path changes =
+      fs::path(work_) / ("steadyhand_" + version + "_" + architecture + ".changes");
+   for (const fs::path &file : {game_deb, data_deb, symbols_deb, changes})
+      ASSERT_TRUE(fs::is_regular_file(file)) << file << " was not built:\n" << built.out;
 
+   EXPECT_EQ(package_field(game_deb, "Architecture"), architecture);
+   EXPECT_EQ(package_field(game_deb, "Section"), "games");
+   const std::string depends = package_field(game_deb, "Depends");
+   EXPECT_NE(depends.find("liballegro4.4 "), std::string::npos) << depends;
+   EXPECT_NE(depends.find("steadyhand-data (= " + version + ")"), std::string::npos) << depends;
+   EXPECT_EQ(package_field(data_deb, "Architecture"), "all");
+   EXPECT_EQ(package_field(data_deb, "Multi-Arch"), "foreign");
+   const std::string soundfont = trimmed(
+      run({"dpkg-query", "-f", "${Version}", "-W", "timgm6mb-soundfont"}).out);
+   EXPECT_EQ(package_field(data_deb, "Built-Using"), "timgm6mb-soundfont (= " + soundfont + ")");
+   // The data, not the game, carries the pictures, sounds and instruments.
+   const std::string game_contents = run({"dpkg-deb", "--contents", game_deb.string()}).out;
+   const std::string data_contents = run({"dpkg-deb", "--contents", data_deb.string()}).out;
+   EXPECT_EQ(game_contents.find("/usr/share/games/"), std::string::npos) << game_contents;
+   EXPECT_NE(game_contents.find("./usr/lib/games/steadyhand/patches.dat -> "
+                                "../../../share/games/steadyhand/patches.dat"),
+             std::string::npos)
+       << game_contents;
+   for (const char *file : {"/usr/share/games/steadyhand/patches.dat",
+                            "/usr/share/games/steadyhand/BITMAP/a.bmp",
+                            "/usr/share/games/steadyhand/SOUND/onestop.mid"})
+      EXPECT_NE(data_contents.find("." + std::string(file) + "\n"), std::string::npos) << file;
+   std::cout << "package sizes: " << game_deb.filename().string() << " "
+             << fs::file_size(game_deb) << " bytes, " << data_deb.filename().string() << " "
+             << fs::file_size(data_deb) << " bytes\n";
+
+   // No error and no warning; what remains are informational and pedantic notes.
+   const harness::RunResult lintian =
+      run({"lintian", "--pedantic", "-E", "-I", "--fail-on", "error,warning", changes.string()},
+          600.0);
+   EXPECT_TRUE(lintian.status.ok()) << "lintian: " << lintian.status.describe() << "\n"
+                                    << lintian.out;
+   for (const std::string &line : lines_of(lintian.out))
+      EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+
+   // The packages' own tests, run by autopkgtest on this machine; it installs the packages.
    installed_ = true;
-   const harness::RunResult install = apt_get({"install", "--no-install-recommends", deb.string()});
+   const harness::RunResult autopkgtest =
+      run({"autopkgtest", "--no-built-binaries", game_deb.string(), data_deb.string(),
+           tree.string(), "--", "null"},
+          900.0);
+   EXPECT_TRUE(autopkgtest.status.ok()) << "autopkgtest: " << autopkgtest.status.describe()
+                                        << "\n" << autopkgtest.out;
+   // Installed again with apt, whatever autopkgtest left.
+   const harness::RunResult install = apt_get(
+      {"install", "--no-install-recommends", "--reinstall", game_deb.string(), data_deb.string()});
    ASSERT_TRUE(install.status.ok()) << "apt-get install:\n" << install.out;
 
    // Started from a folder that holds no game files, the launcher runs the game in its own.
-   harness::GameProcess::Options options;
-   options.executable = "/usr/games/steadyhand";
-   options.working_dir = work_;
-   harness::GameProcess game(options);
-   harness::XClient x;
-   ASSERT_TRUE(x.wait_for_window(10)) << game.stderr_text();
-   const std::string proc = "/proc/" + std::to_string(game.pid());
-   EXPECT_EQ(link_target(proc + "/exe"), "/usr/lib/games/steadyhand/steadyhand");
-   EXPECT_EQ(link_target(proc + "/cwd"), "/usr/share/games/steadyhand");
+   {
+      harness::GameProcess::Options options;
+      options.executable = "/usr/games/steadyhand";
+      options.working_dir = work_;
+      harness::GameProcess game(options);
+      harness::XClient x;
+      ASSERT_TRUE(x.wait_for_window(10)) << game.stderr_text();
+      const std::string proc = "/proc/" + std::to_string(game.pid());
+      EXPECT_EQ(link_target(proc + "/exe"), "/usr/lib/games/steadyhand/steadyhand");
+      EXPECT_EQ(link_target(proc + "/cwd"), "/usr/share/games/steadyhand");
 
-   const harness::Picture menu =
-       harness::Picture::load("/usr/share/games/steadyhand/BITMAP/menu.bmp");
-   harness::Picture shown;
-   x.wait_for_picture(menu, 10.0, &shown);
-   EXPECT_SAME_PICTURE(shown, menu);
+      const harness::Picture menu =
+         harness::Picture::load("/usr/share/games/steadyhand/BITMAP/menu.bmp");
+      harness::Picture shown;
+      x.wait_for_picture(menu, 10.0, &shown);
+      EXPECT_SAME_PICTURE(shown, menu);
 
-   x.wait_for_pointer_still();
-   x.click_at(400, 480);
-   const std::optional<harness::ExitStatus> status = game.wait(10.0);
-   ASSERT_TRUE(status.has_value()) << "the game is still running after Exit was clicked";
-   EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
+      x.wait_for_pointer_still();
+      x.click_at(400, 480);
+      const std::optional<harness::ExitStatus> status = game.wait(10.0);
+      ASSERT_TRUE(status.has_value()) << "the game still runs after Exit was clicked";
+      EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
+   }
+
+   // Purged, the packages leave nothing of theirs behind.
+   const std::vector<std::string> files = installed_files();
+   EXPECT_GT(files.size(), 30u);
+   installed_ = false;
+   const harness::RunResult purge = apt_get({"purge", "steadyhand", "steadyhand-data"});
+   ASSERT_TRUE(purge.status.ok()) << "apt-get purge:\n" << purge.out;
+   for (const std::string &file : files)
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " is left after the purge";
+   for (const char *folder : {"/usr/lib/games/steadyhand", "/usr/share/games/steadyhand",
+                              "/usr/share/doc/steadyhand", "/usr/share/doc/steadyhand-data"})
+      EXPECT_FALSE(fs::exists(folder)) << folder << " is left after the purge";
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
 {
    EXPECT_TRUE(executable(usr() / "games/steadyhand"));
    EXPECT_TRUE(executable(usr() / "games/steadyhand-check"));
+   EXPECT_TRUE(executable(usr() / "games/steadyhand-levels"));
    EXPECT_TRUE(executable(usr() / "lib/games/steadyhand/steadyhand"));
    // The instruments are data, the same on every architecture, but the software synth reads
    // them from beside the executable only: a relative link there, which a moved tree keeps.
@@ -175,7 +176,9 @@ TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/applications/steadyhand.desktop"));
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/metainfo/org.example.steadyhand.metainfo.xml"));
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6/steadyhand.6.gz"));
-   EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6/steadyhand-check.6.gz"));
+   // A manual page for each program among the games.
+   for (const std::string &program : files_under(usr() / "games"))
+      EXPECT_TRUE(fs::is_regular_file(usr() / "share/man/man6" / (program + ".6.gz"))) << program;
    EXPECT_TRUE(fs::is_regular_file(usr() / "share/doc/steadyhand/copyright"));
 }
 
@@ -237,10 +240,11 @@ TEST_F(InstalledFiles, ManualPagesPassMandocLintAndLexgrog)
       {"steadyhand",
        {"sudden loud sound", "/usr/lib/games/steadyhand/patches.dat", "CUSTOM LEVELS",
         "TROUBLESHOOTING", "No sound", "wrong folder", "close button", "seat * fallback true",
-        "GAME OVER", "Escape", "any key", "steadyhand\\-check (6)"}},
+        "GAME OVER", "Escape", "any key", "steadyhand\\-check (6)", "steadyhand\\-levels (6)"}},
       {"steadyhand-check",
        {"EXIT STATUS", "all pictures fit the game", "/usr/share/games/steadyhand",
         "steadyhand (6)"}},
+      {"steadyhand-levels", {"EXIT STATUS", "\\-\\-seed", "\\-\\-difficulty", "steadyhand (6)"}},
    };
    for (const page_case &page : pages) {
       const fs::path file = usr() / "share/man/man6" / (std::string(page.name) + ".6.gz");
@@ -296,21 +300,23 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
    EXPECT_EQ(copyright.rfind(
                  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
              0u);
-   EXPECT_NE(field(copyright.substr(0, copyright.find("\n\n")), "Source"), "");
+   const std::string header = copyright.substr(0, copyright.find("\n\n"));
+   EXPECT_NE(field(header, "Source"), "");
    EXPECT_EQ(field(paragraph_for(copyright, "*"), "License"), "Expat");
 
-   // The instrument bank's paragraph gives the SoundFont's own copyright and licence, as
-   // Debian's package of the SoundFont states them.
+   // The instrument bank is built, not in the source, so no Files paragraph can name it: the
+   // header gives the SoundFont's own copyright and licence for it, as Debian's package of the
+   // SoundFont states them, beside the game's.
    const std::string soundfont =
        paragraph_for(read_text("/usr/share/doc/timgm6mb-soundfont/copyright"), "TimGM6mb.sf2");
    ASSERT_NE(soundfont, "") << "timgm6mb-soundfont's copyright file has no TimGM6mb.sf2 paragraph";
-   const std::string bank = paragraph_for(copyright, "*/patches.dat");
-   ASSERT_NE(bank, "") << copyright;
    const std::string licence = first_line(field(soundfont, "License"));
-   EXPECT_EQ(field(bank, "License"), licence);
-   EXPECT_EQ(field(bank, "Copyright"), field(soundfont, "Copyright"));
-   EXPECT_NE(copyright.find("\nLicense: " + licence + "\n "),
-             std::string::npos)
+   EXPECT_EQ(field(header, "License"), "Expat and " + licence);
+   std::istringstream holders(field(soundfont, "Copyright"));
+   for (std::string holder; std::getline(holders, holder);)
+      EXPECT_NE(field(header, "Copyright").find(holder), std::string::npos) << holder;
+   EXPECT_NE(field(header, "Comment").find("patches.dat"), std::string::npos) << header;
+   EXPECT_NE(copyright.find("\nLicense: " + licence + "\n "), std::string::npos)
        << "no stand-alone paragraph with the licence's text";
 }
 

@@ -1,0 +1,360 @@
+// Level packs through the installed launcher, `steadyhand FOLDER`: a folder of four level
+// pictures is played to the end with the installed menu, sounds and last screen; a folder that
+// does not fit is refused with the checker's lines; bad arguments are refused; hostile folder
+// names are taken as they are; and the private folder the game runs in is gone afterwards,
+// however the game ends.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+#include "level_route.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path build_dir = fs::path(GAME_DIR).parent_path();
+
+std::string cache_value(const std::string &name)
+{
+   std::ifstream cache(build_dir / "CMakeCache.txt");
+   for (std::string line; std::getline(cache, line);) {
+      if (line.rfind(name + ":", 0) == 0)
+         return line.substr(line.find('=') + 1);
+   }
+   return {};
+}
+
+// Runs a program to its end; standard error comes back with standard output.
+harness::RunResult run(const std::vector<std::string> &argv,
+                       const std::map<std::string, std::string> &env = {},
+                       const std::string &working_dir = "")
+{
+   harness::SpawnOptions options;
+   options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+   options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+   options.env = env;
+   options.working_dir = working_dir;
+   return harness::run_program(options, 120.0);
+}
+
+// How a grab differs from what was expected; the pictures are saved beside the test's output.
+std::string differs(const harness::Picture &shown, const harness::Picture &expected)
+{
+   return harness::same_picture(shown, expected).message();
+}
+
+std::set<std::string> entries(const fs::path &folder)
+{
+   std::set<std::string> names;
+   for (const auto &entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+   return names;
+}
+
+// The pack's levels: a straight corridor of the path colour up the middle of the window, in
+// colours of each level's own, so that the screen tells a pack level from an installed one.
+struct pack_level {
+   uint32_t wall;
+   uint32_t path;
+};
+const pack_level pack_levels[] = {
+   {0x203040, 0xE0D020}, {0x402030, 0x20E0D0}, {0x304020, 0xD020E0}, {0x101010, 0xF0F0F0}};
+// The corridor runs into the finish band at the top and stops short of the bottom edge, as
+// the checker asks of a level.
+const int corridor_left = 360;
+const int corridor_right = 440;
+const int corridor_bottom = 587;
+
+harness::Picture pack_picture(int level)
+{
+   const pack_level &colours = pack_levels[level - 1];
+   harness::Picture picture(800, 600, colours.wall);
+   for (int y = 0; y <= corridor_bottom; ++y)
+      for (int x = corridor_left; x <= corridor_right; ++x)
+         picture.set(x, y, colours.path);
+   return picture;
+}
+
+// Writes pictures as BMP files through the library, as a player's paint program would.
+void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
+{
+   ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+   set_color_depth(32);
+   for (const auto &[path, picture] : pictures) {
+      BITMAP *bitmap = create_bitmap_ex(32, picture.width(), picture.height());
+      for (int y = 0; y < picture.height(); ++y)
+         for (int x = 0; x < picture.width(); ++x) {
+            const uint32_t rgb = picture.at(x, y);
+            putpixel(bitmap, x, y, makecol32(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+         }
+      fs::create_directories(path.parent_path());
+      EXPECT_EQ(save_bitmap(path.c_str(), bitmap, nullptr), 0) << path;
+      destroy_bitmap(bitmap);
+   }
+   allegro_exit();
+}
+
+void make_pack(const fs::path &folder)
+{
+   std::map<fs::path, harness::Picture> pictures;
+   for (int level = 1; level <= 4; ++level)
+      pictures[folder / "BITMAP" / (std::string(1, static_cast<char>('a' + level - 1)) + ".bmp")] =
+         pack_picture(level);
+   save_pictures(pictures);
+}
+
+// The game's child of the launcher, once the launcher has started it.
+pid_t game_of(pid_t launcher, const std::string &executable)
+{
+   pid_t found = 0;
+   harness::wait_until(
+      [&] {
+         std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" +
+                                std::to_string(launcher) + "/children");
+         for (pid_t child; children >> child;) {
+            std::error_code error;
+            if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == executable) {
+               found = child;
+               return true;
+            }
+         }
+         return false;
+      },
+      10.0, 0.02);
+   return found;
+}
+
+class LevelPack : public ::testing::Test {
+ protected:
+   // One install for every test, under a prefix whose name the launcher must quote.
+   static void SetUpTestSuite()
+   {
+      stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-pack-"));
+      install_ = new harness::RunResult(run({cache_value("CMAKE_COMMAND"), "--install",
+                                             build_dir.string(), "--prefix", prefix()}));
+   }
+
+   static void TearDownTestSuite()
+   {
+      fs::remove_all(*stage_);
+      delete install_;
+      delete stage_;
+   }
+
+   void SetUp() override
+   {
+      ASSERT_TRUE(install_->status.ok()) << "cmake --install:\n" << install_->out;
+      // The launcher's private folders go under a TMPDIR of the test's own, so that what it
+      // leaves behind can be seen.
+      tmp_ = fs::path(*stage_) / ("tmp-" + harness::current_test_name());
+      fs::create_directories(tmp_);
+   }
+
+   static std::string prefix() { return *stage_ + "/it's \"installed\" $HOME `here`"; }
+   static std::string launcher() { return prefix() + "/games/steadyhand"; }
+   static std::string executable() { return prefix() + "/lib/games/steadyhand/steadyhand"; }
+   static fs::path data() { return fs::path(prefix()) / "share/games/steadyhand"; }
+
+   harness::GameProcess::Options options_for(const std::vector<std::string> &args) const
+   {
+      harness::GameProcess::Options options;
+      options.executable = launcher();
+      options.args = args;
+      options.working_dir = *stage_;
+      options.env["TMPDIR"] = tmp_.string();
+      return options;
+   }
+
+   static std::string *stage_;
+   static harness::RunResult *install_;
+   fs::path tmp_;
+};
+
+std::string *LevelPack::stage_ = nullptr;
+harness::RunResult *LevelPack::install_ = nullptr;
+
+// A pack named with a leading dash, a space and a newline, given after "--" and relative to the
+// working directory, is played through its four levels to the installed last screen.
+TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
+{
+   const std::string name = "-my levels\n(four)";
+   const fs::path pack = fs::path(*stage_) / name;
+   make_pack(pack);
+   harness::GameProcess game(options_for({"--", name}));
+   harness::XClient x;
+   ASSERT_TRUE(x.wait_for_window(10)) << game.stderr_text();
+
+   // The game runs in a private folder of links: the pack's levels, the installed rest.
+   const pid_t child = game_of(game.pid(), executable());
+   ASSERT_NE(child, 0) << "the launcher started no game";
+   const std::set<std::string> folders = entries(tmp_);
+   ASSERT_EQ(folders.size(), 1u);
+   const fs::path work = tmp_ / *folders.begin();
+   std::error_code error;
+   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/cwd", error), work);
+   EXPECT_EQ(fs::read_symlink(work / "BITMAP/a.bmp", error), pack / "BITMAP/a.bmp");
+   EXPECT_EQ(fs::read_symlink(work / "BITMAP/menu.bmp", error), data() / "BITMAP/menu.bmp");
+   EXPECT_EQ(fs::read_symlink(work / "SOUND/onestop.mid", error), data() / "SOUND/onestop.mid");
+
+   // The installed menu; Start lit, then held until the first level shows.
+   ASSERT_TRUE(x.wait_for_pointer(400, 300, 5.0));
+   x.wait_for_pointer_still(0.1, 3.0);
+   harness::Picture shown;
+   const harness::Picture menu = harness::Picture::load(data() / "BITMAP/menu.bmp");
+   ASSERT_TRUE(x.wait_for_picture(menu, 10.0, &shown)) << differs(shown, menu);
+   harness::Picture lit = menu;
+   harness::draw_masked(lit, harness::Picture::load(data() / "BITMAP/menu_start.bmp"), 228, 211);
+   x.move(100, 300);
+   harness::sleep_for(0.03);
+   x.move(100, 255);
+   harness::sleep_for(0.03);
+   x.move(400, 255);
+   ASSERT_TRUE(x.wait_for_picture(lit, 5.0, &shown)) << differs(shown, lit);
+   x.button_down();
+   harness::wait_until([&] { return x.grab() != lit; }, 5.0, 0.02);
+   x.button_up();
+
+   std::vector<route_point> route;
+   for (int y = 570; y >= 38; --y)
+      route.push_back({400, y});
+   for (int level = 1; level <= 4; ++level) {
+      harness::Picture expected = pack_picture(level);
+      harness::draw_text(expected, "LEVEL " + std::to_string(level), 370, 10, 0x0000FF, 0xFFC864);
+      ASSERT_TRUE(x.wait_for_picture(expected, 10.0, &shown))
+          << "level " << level << ": " << differs(shown, expected);
+      ASSERT_TRUE(x.wait_for_pointer(400, 570, 5.0)) << "level " << level;
+      x.wait_for_pointer_still(0.1, 3.0);
+      walk_route(x, route);
+   }
+
+   // The installed last screen; once its contact line shows, a key ends the game.
+   const harness::Picture last = harness::Picture::load(data() / "BITMAP/scary.bmp");
+   ASSERT_TRUE(x.wait_for_picture(last, 10.0, &shown)) << differs(shown, last);
+   ASSERT_TRUE(harness::wait_until([&] { return x.grab() != last; }, 10.0, 0.1));
+   x.tap_key(XK_Return);
+   const std::optional<harness::ExitStatus> status = game.wait(10.0);
+   ASSERT_TRUE(status.has_value()) << "the game still runs after the last key";
+   EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
+   EXPECT_EQ(entries(tmp_), std::set<std::string>()) << "the private folder was left behind";
+}
+
+// A pack that does not fit is refused before any window opens, with the checker's lines naming
+// its pictures, and leaves nothing behind.
+TEST_F(LevelPack, RefusesAPackThatDoesNotFitWithTheCheckersLines)
+{
+   struct refusal_case {
+      const char *what;
+      std::map<std::string, harness::Picture> pictures;
+      std::string line;
+   };
+   harness::Picture walled = pack_picture(1);
+   for (int y = 566; y <= 573; ++y)
+      for (int x = 396; x <= 401; ++x)
+         walled.set(x, y, 0x000000);
+   const refusal_case cases[] = {
+      {"a level of the wrong size", {{"b.bmp", harness::Picture(640, 480, 0xFFFFFF)}},
+       "BITMAP/b.bmp: 640 x 480 pixels, must be exactly 800 x 600"},
+      {"a start point off the path", {{"a.bmp", walled}}, "BITMAP/a.bmp: the start point"},
+   };
+   for (const refusal_case &c : cases) {
+      const fs::path pack = fs::path(*stage_) / ("it's a pack: " + std::string(c.what));
+      std::map<fs::path, harness::Picture> files;
+      for (const auto &[name, picture] : c.pictures)
+         files[pack / "BITMAP" / name] = picture;
+      save_pictures(files);
+      const harness::RunResult refused = run({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
+      EXPECT_TRUE(refused.status.exited && refused.status.code == 1)
+          << c.what << ": " << refused.status.describe() << "\n" << refused.out;
+      EXPECT_NE(refused.out.find(c.line), std::string::npos) << c.what << ":\n" << refused.out;
+      EXPECT_NE(refused.out.find("steadyhand: " + pack.string() + " does not fit the game\n"),
+                std::string::npos)
+          << c.what << ":\n" << refused.out;
+      EXPECT_EQ(entries(tmp_), std::set<std::string>()) << c.what;
+   }
+}
+
+TEST_F(LevelPack, RefusesBadArguments)
+{
+   struct usage_case {
+      std::vector<std::string> args;
+      int status;
+      std::string says;
+   };
+   const usage_case cases[] = {
+      {{"--help"}, 0, "usage: steadyhand [FOLDER]\n"},
+      {{"a", "b"}, 2, "usage: steadyhand [FOLDER]\n"},
+      {{"-x"}, 2, "steadyhand: unknown option -x\n"},
+      {{"--", "-x"}, 2, "steadyhand: -x is not a folder\n"},
+      {{"no such folder"}, 2, "steadyhand: no such folder is not a folder\n"},
+      {{""}, 2, "usage: steadyhand [FOLDER]\n"},
+   };
+   for (const usage_case &c : cases) {
+      std::vector<std::string> argv = {launcher()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const harness::RunResult result = run(argv, {{"TMPDIR", tmp_.string()}}, *stage_);
+      std::string shown;
+      for (const std::string &arg : c.args)
+         shown += " '" + arg + "'";
+      EXPECT_TRUE(result.status.exited && result.status.code == c.status)
+          << shown << ": " << result.status.describe() << "\n" << result.out;
+      EXPECT_NE(result.out.find(c.says), std::string::npos) << shown << ":\n" << result.out;
+   }
+   EXPECT_EQ(entries(tmp_), std::set<std::string>());
+}
+
+// The private folder goes whether the launcher is told to stop, which it passes on to the game,
+// or the game itself is killed.
+TEST_F(LevelPack, RemovesItsFolderHoweverTheGameEnds)
+{
+   const fs::path pack = fs::path(*stage_) / "pack";
+   make_pack(pack);
+   struct ending_case {
+      const char *what;
+      bool signal_the_launcher;
+      int signal;
+   };
+   const ending_case cases[] = {
+      {"SIGTERM to the launcher", true, SIGTERM},
+      {"SIGHUP to the launcher", true, SIGHUP},
+      {"SIGKILL to the game", false, SIGKILL},
+   };
+   for (const ending_case &c : cases) {
+      harness::GameProcess game(options_for({pack.string()}));
+      harness::XClient x;
+      ASSERT_TRUE(x.wait_for_window(10)) << c.what << "\n" << game.stderr_text();
+      const pid_t child = game_of(game.pid(), executable());
+      ASSERT_NE(child, 0) << c.what;
+      EXPECT_EQ(entries(tmp_).size(), 1u) << c.what;
+      if (c.signal_the_launcher)
+         game.send_signal(c.signal);
+      else
+         kill(child, c.signal);
+      const std::optional<harness::ExitStatus> status = game.wait(10.0);
+      ASSERT_TRUE(status.has_value()) << c.what << ": the launcher still runs";
+      EXPECT_TRUE(harness::wait_until([&] { return kill(child, 0) != 0; }, 5.0, 0.05))
+          << c.what << ": the game still runs";
+      EXPECT_EQ(entries(tmp_), std::set<std::string>()) << c.what;
+      x.wait_for_window_gone(5);
+   }
+}
+
+}  // namespace
