@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -309,6 +311,18 @@ const BrokenCase broken_cases[] = {
           garbage << "not a picture ";
     },
     "BITMAP/scary.bmp: the file is not a BMP picture"},
+   {"a named pipe in place of a picture",
+    [](const Fixture &f) {
+       fs::remove(f.picture("c.bmp"));
+       ASSERT_EQ(mkfifo(f.picture("c.bmp").c_str(), 0644), 0);
+    },
+    "BITMAP/c.bmp: the file is a named pipe, not a regular file"},
+   {"a link to itself in place of a picture",
+    [](const Fixture &f) {
+       fs::remove(f.picture("menu.bmp"));
+       fs::create_symlink("menu.bmp", f.picture("menu.bmp"));
+    },
+    "BITMAP/menu.bmp: the file cannot be opened: too many levels of symbolic links"},
 };
 
 TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
@@ -321,6 +335,44 @@ TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.err, std::string(test.fault) + "\n");
    }
+}
+
+TEST(LevelCheck, FolderNamedInAnyLettersUnderAnyLocale)
+{
+   Fixture fixture;
+   const std::string accented =
+      (fs::path(fixture.game()).parent_path() / "Niveaux \xC3\xA9t\xC3\xA9").string();
+   fs::rename(fixture.game(), accented);
+   for (const char *locale : {"C", "C.UTF-8"}) {
+      SCOPED_TRACE(locale);
+      harness::ScopedEnv env;
+      env.set("LC_ALL", locale);
+      const ToolRun run = fixture.run({accented}, "/");
+      EXPECT_EQ(run.code, 0);
+      EXPECT_EQ(run.err, "");
+   }
+   fs::rename(accented, fixture.game());
+}
+
+TEST(LevelCheck, ReportThatCannotBeWrittenIsAFault)
+{
+   Fixture fixture;
+   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+   ASSERT_GE(full, 0);
+   const std::string err_path = fixture.game() + "/../stderr.txt";
+   const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   harness::SpawnOptions options;
+   options.argv = {tool, fixture.game()};
+   options.stdout_fd = full;
+   options.stderr_fd = err_fd;
+   harness::ChildProcess child(options);
+   const std::optional<harness::ExitStatus> status = child.wait(60.0);
+   close(full);
+   close(err_fd);
+   ASSERT_TRUE(status);
+   EXPECT_EQ(status->describe(), "exit code 1");
+   EXPECT_EQ(harness::read_file(err_path),
+             "steadyhand-check: cannot write the report: No space left on device\n");
 }
 
 TEST(LevelCheck, BadUsageExitsTwoAndHelpExitsZero)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -69,8 +70,13 @@ int main(int argc, char **argv)
    set_color_depth(32);
    Report report;
    check_pictures(folder, report);
-   if (report.faults() > 0)
+   if (report.faults() == 0)
+      report.note("all pictures fit the game");
+   // A verdict that never reached its reader must not pass for one.
+   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "steadyhand-check: cannot write the report: %s\n",
+                   std::strerror(errno));
       return 1;
-   report.note("all pictures fit the game");
-   return 0;
+   }
+   return report.faults() > 0 ? 1 : 0;
 }

@@ -98,20 +98,24 @@ int pink() { return makecol32(255, 0, 255); }
 
 bitmap_ptr load_checked(const std::string &path, const std::string &shown, Report &report)
 {
-   std::error_code error;
-   if (!std::filesystem::exists(path, error)) {
+   // Read as the game reads it: without blocking on a pipe or a device, and decoded from the
+   // bytes read, never from the path, whose name the library might not be able to spell.
+   const asset_file file = read_asset_file(path.c_str());
+   if (file.state == asset_state::missing) {
       report.fault(shown, "missing");
       return nullptr;
    }
    // The library's loader trusts what the header says, and fills a file cut short with made-up
    // pixels; the game refuses, before loading, any picture it could not read safely and whole,
    // and so does the checker.
-   const std::string unsafe = picture_file_fault(path.c_str(), picture_size::sprite);
+   const std::string unsafe = file.state == asset_state::read
+                                 ? picture_fault(file.bytes, picture_size::sprite)
+                                 : file.fault;
    if (!unsafe.empty()) {
       report.fault(shown, "the file " + unsafe);
       return nullptr;
    }
-   bitmap_ptr picture(load_bitmap(path.c_str(), nullptr));
+   bitmap_ptr picture(picture_from_bytes(file.bytes));
    if (!picture) {
       report.fault(shown, "not a BMP picture that can be read");
       return nullptr;
