@@ -133,7 +133,8 @@ std::vector<int> branch_to(const std::vector<int> &parent, int cell)
 
 route trace(const grid &cells, const std::vector<int> &branch)
 {
-   std::vector<pixel> points = {{route_start_x, start_y + 1}};
+   // From the pad's top edge, so that the path's round end stays within the pad.
+   std::vector<pixel> points = {{route_start_x, pad_top}};
    for (int cell : branch)
       points.push_back({cells.x(cell % cells.columns), cells.y(cell / cells.columns)});
    points.push_back({points.back().x, -40});
