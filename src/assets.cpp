@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+#include "music_check.h"
+
 namespace {
 
 const char *const picture_files[] = {
@@ -403,7 +405,8 @@ SAMPLE *read_sound(const char *path)
 MIDI *read_music(const char *path)
 {
    const asset_file file = read_asset_file(path);
-   if (file.state != asset_state::read || !music_tracks_fit(file.bytes))
+   if (file.state != asset_state::read || !music_tracks_fit(file.bytes) ||
+       !music_plays_safely(file.bytes))
       return nullptr;
    return load_from_bytes(file.bytes, load_midi_pf);
 }
