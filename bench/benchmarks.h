@@ -12,5 +12,6 @@ void start_up(report &out);
 void pointer_sampling(report &out);
 void instructions_per_pass(report &out);
 void memory(report &out);
+void level_pack(report &out);
 
 }  // namespace bench

@@ -24,12 +24,13 @@ const benchmark benchmarks[] = {
    {"sampling", bench::pointer_sampling},
    {"instructions", bench::instructions_per_pass},
    {"memory", bench::memory},
+   {"levels", bench::level_pack},
 };
 
 [[noreturn]] void usage()
 {
    std::fprintf(stderr,
-                "usage: steadyhand-bench [--only start-up,sampling,instructions,memory]\n"
+                "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels]\n"
                 "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
                 "                         --folder-files N]\n");
    std::exit(2);
