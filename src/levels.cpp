@@ -29,6 +29,29 @@ const int start_x = 400;
 const int start_y = 570;
 const int finish_row = 38;
 
+// How long the library's input thread may take to bring the pointer into the window after the
+// move to the start point: the pointer may be outside when a level starts (Enter pressed on the
+// game-over screen with the pointer elsewhere), and the library moves it a little later.
+const int arrival_limit_ms = 1000;
+
+// Outside the window the library keeps the last position it saw inside, which may be on the
+// path: a pointer that leaves the window, or a window dropped over the game, must end the run
+// as leaving the path does.
+bool pointer_in_window()
+{
+   return mouse_on_screen();
+}
+
+bool pointer_arrives()
+{
+   for (int waited = 0; !pointer_in_window(); waited += 10) {
+      if (waited >= arrival_limit_ms)
+         return false;
+      rest(10);
+   }
+   return true;
+}
+
 }  // namespace
 
 bool run_level(int counter)
@@ -39,8 +62,11 @@ bool run_level(int counter)
    std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
    // The label goes into the image, so the path test below treats it as wall.
    textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
-   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   // The pointer is moved before the picture is copied: a compositing window manager
+   // (metacity's, as GNOME Flashback runs it) that sees the pointer moved right after a
+   // whole-window copy keeps showing the screen from before the copy.
    position_mouse(start_x, start_y);
+   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
    const int path_colour = getpixel(image, row.reference_x, row.reference_y);
 
    // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
@@ -49,8 +75,9 @@ bool run_level(int counter)
    // must be the row whose colour was just tested. getpixel answers -1 outside the image,
    // which is never a path colour.
    bool finished = false;
-   for (;;) {
-      if (key[KEY_ESC])
+   const bool arrived = pointer_arrives();
+   while (arrived) {
+      if (key[KEY_ESC] || !pointer_in_window())
          break;
       const int position = mouse_pos;
       const int x = position >> 16;
