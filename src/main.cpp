@@ -10,6 +10,7 @@
 #include "assets.h"
 #include "levels.h"
 #include "menus.h"
+#include "window_identity.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int main()
    if (!pictures_present())
       return 1;
 
+   set_window_identity();
    if (allegro_init() != 0)
       return start_up_failed("start the Allegro library");
    if (install_keyboard() != 0)

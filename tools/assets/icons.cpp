@@ -1,12 +1,14 @@
 // The game's icon for the desktop: a night-blue tile with a winding path in the four levels'
 // colours from a start pad up to a chequered finish, and the game's pointer on the path.
-// Written as PNGs in the hicolor icon theme's layout.
+// Written as PNGs in the hicolor icon theme's layout, and as XPM data for the game's window.
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -136,8 +138,68 @@ void draw_icon(cairo_t *cr, int size)
    cairo_restore(cr);
 }
 
+// XPM knows a pixel as fully see-through or opaque: the rounded tile's soft rim is cut at half
+// coverage.
+constexpr int opaque_from = 128;
+
+// Two printable characters per pixel, from a set that needs no escaping in a C string.
+std::string pixel_code(std::size_t index)
+{
+   static const std::string digits =
+       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-./:;<=>@[]^_{|}~";
+   return {digits[index / digits.size()], digits[index % digits.size()]};
+}
+
 }  // namespace
 }  // namespace art
+
+int write_window_icon(const std::string &path, int size)
+{
+   art::Canvas canvas(size, size);
+   art::draw_icon(canvas.cr(), size);
+   cairo_surface_flush(canvas.surface());
+
+   const std::string clear = "  ";
+   std::map<std::uint32_t, std::string> codes;
+   std::vector<std::string> rows;
+   for (int y = 0; y < size; ++y) {
+      std::string row;
+      for (int x = 0; x < size; ++x) {
+         if (canvas.alpha(x, y) < art::opaque_from) {
+            row += clear;
+            continue;
+         }
+         const art::Rgb c = canvas.rgb(x, y);
+         const std::uint32_t rgb = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+         auto code = codes.find(rgb);
+         if (code == codes.end())
+            code = codes.emplace(rgb, art::pixel_code(codes.size())).first;
+         row += code->second;
+      }
+      rows.push_back(row);
+   }
+
+   std::ofstream out(path, std::ios::trunc);
+   out << "// The game's window icon, drawn by steadyhand-assets --window-icon from the desktop\n"
+          "// icon's drawing: XPM data, as the library's X11 port takes it.\n"
+          "static const char *const window_icon_xpm[] = {\n";
+   out << "   \"" << size << ' ' << size << ' ' << codes.size() + 1 << " 2\",\n";
+   out << "   \"" << clear << " c None\",\n";
+   for (const auto &[rgb, code] : codes) {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(rgb));
+      out << "   \"" << code << " c " << colour << "\",\n";
+   }
+   for (const std::string &row : rows)
+      out << "   \"" << row << "\",\n";
+   out << "};\n";
+   out.close();
+   if (!out) {
+      std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
+      return 1;
+   }
+   return 0;
+}
 
 int write_icons(const std::string &icon_dir, const std::vector<int> &sizes)
 {

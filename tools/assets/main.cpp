@@ -1,5 +1,5 @@
 // steadyhand-assets: draws every picture and composes every sound of the game into a game folder,
-// or draws the desktop icons into an icon folder.
+// or draws the desktop icons into an icon folder, or the window icon into a header.
 #include <allegro.h>
 
 #include <cerrno>
@@ -13,11 +13,15 @@
 
 namespace {
 
+// Large enough for a task bar or a window switcher to show the path and the pointer on it.
+const int window_icon_size = 48;
+
 int usage()
 {
    std::fprintf(stderr,
                 "usage: steadyhand-assets GAME_DIR\n"
-                "       steadyhand-assets --icons ICON_DIR SIZE...\n");
+                "       steadyhand-assets --icons ICON_DIR SIZE...\n"
+                "       steadyhand-assets --window-icon HEADER\n");
    return 2;
 }
 
@@ -40,6 +44,8 @@ int main(int argc, char **argv)
 {
    if (argc >= 4 && std::strcmp(argv[1], "--icons") == 0)
       return icons(argc, argv);
+   if (argc == 3 && std::strcmp(argv[1], "--window-icon") == 0)
+      return write_window_icon(argv[2], window_icon_size);
    if (argc != 2)
       return usage();
    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {

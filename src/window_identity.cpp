@@ -1,0 +1,26 @@
+// The window's class and icon, set through the library's X11 port before the window opens.
+#include "window_identity.h"
+
+#include <allegro.h>
+#include <xalleg.h>
+
+// Drawn at build time from the desktop icon's drawing.
+#include "window_icon_xpm.h"
+
+// The X11 port reads its window icon, XPM data, through this pointer, which no header declares.
+extern "C" void *allegro_icon;
+
+namespace {
+
+// The instance name stays the library's own, which is also the window's title; the class is
+// the one the desktop entry names.
+const char instance_name[] = "allegro";
+const char window_class[] = "steadyhand";
+
+}  // namespace
+
+void set_window_identity()
+{
+   xwin_set_window_name(instance_name, window_class);
+   allegro_icon = const_cast<char **>(window_icon_xpm);
+}
