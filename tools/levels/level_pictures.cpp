@@ -404,18 +404,26 @@ Rgb out_of_cell(Rgb c, Rgb path)
 art::Image compose(const art::Canvas &background, const art::Canvas &mask, Rgb path)
 {
    art::Image out = background.image();
-   for (int y = 0; y < out.h; ++y)
+   // The mask's coverage read straight from its pixels: the alpha byte of each ARGB32 word.
+   cairo_surface_flush(mask.surface());
+   const unsigned char *data = cairo_image_surface_get_data(mask.surface());
+   const int stride = cairo_image_surface_get_stride(mask.surface());
+   for (int y = 0; y < out.h; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
       for (int x = 0; x < out.w; ++x) {
-         const int coverage = mask.alpha(x, y);
+         const int coverage = static_cast<int>(row[x] >> 24);
          if (coverage == 255) {
             out.set(x, y, path);
             continue;
          }
+         if (coverage == 0 && !same_cell(out.at(x, y), path))
+            continue;
          Rgb c = art::mix(out.at(x, y), path, coverage / 255.0);
          if (same_cell(c, path))
             c = out_of_cell(c, path);
          out.set(x, y, c);
       }
+   }
    return out;
 }
 

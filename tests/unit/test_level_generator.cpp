@@ -1,0 +1,381 @@
+// steadyhand-levels: hundreds of seeds at each difficulty checked and graded, the same bytes
+// from the same seed, the command line, and the player's folder handled with care.
+#include <allegro.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "level_pack.h"
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string tool = GAME_DIR "/../tools/steadyhand-levels";
+const std::string usage_line =
+   "usage: steadyhand-levels [--seed N] [--difficulty easy|normal|hard] FOLDER\n";
+const char *const level_names[] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
+
+// What the game asks of a level: where it reads the path colour, and what it keeps clear.
+struct reference_point {
+   int x, y;
+};
+const reference_point references[] = {{404, 571}, {429, 586}, {420, 580}, {400, 570}};
+const int finish_row = 38;
+const int margin = 12;
+
+void start_allegro()
+{
+   static const bool started = [] {
+      install_allegro(SYSTEM_NONE, &errno, atexit);
+      set_color_depth(32);
+      return true;
+   }();
+   (void)started;
+}
+
+// A temporary folder, removed with the object.
+class TempFolder {
+ public:
+   TempFolder() : path_(harness::make_temp_dir("steadyhand-levels")) {}
+   ~TempFolder() { fs::remove_all(path_); }
+   TempFolder(const TempFolder &) = delete;
+   TempFolder &operator=(const TempFolder &) = delete;
+   const std::string &path() const { return path_; }
+
+ private:
+   std::string path_;
+};
+
+struct ToolRun {
+   int code = -1;
+   std::string out;
+   std::string err;
+};
+
+ToolRun run_tool(const std::vector<std::string> &args, const std::string &scratch)
+{
+   const std::string err_path = scratch + "/stderr.txt";
+   const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   EXPECT_GE(err_fd, 0);
+   harness::SpawnOptions options;
+   options.argv = {tool};
+   options.argv.insert(options.argv.end(), args.begin(), args.end());
+   options.stderr_fd = err_fd;
+   const harness::RunResult result = harness::run_program(options, 120.0);
+   close(err_fd);
+   EXPECT_FALSE(result.timed_out);
+   EXPECT_TRUE(result.status.exited) << result.status.describe();
+   const std::string err = harness::read_file(err_path);
+   fs::remove(err_path);
+   return {result.status.code, result.out, err};
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+   std::vector<std::string> lines;
+   std::size_t at = 0;
+   for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+   if (at < text.size())
+      lines.push_back(text.substr(at));
+   return lines;
+}
+
+std::vector<std::string> entries(const std::string &folder)
+{
+   std::vector<std::string> names;
+   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
+      names.push_back(fs::relative(entry.path(), folder).string());
+   std::sort(names.begin(), names.end());
+   return names;
+}
+
+const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP/b.bmp",
+                                               "BITMAP/c.bmp", "BITMAP/d.bmp"};
+
+// What the game needs of one level picture, read from the picture itself: the reference point
+// and the start point share the path colour, and no path pixel lies in the label box or
+// within the wall margin of the left, right and bottom edges (the finish band aside).
+::testing::AssertionResult fits_the_game(const std::string &path, int level)
+{
+   BITMAP *picture = load_bitmap(path.c_str(), nullptr);
+   if (!picture)
+      return ::testing::AssertionFailure() << "cannot load " << path;
+   const reference_point r = references[level - 1];
+   const int colour = getpixel(picture, r.x, r.y);
+   ::testing::AssertionResult result = ::testing::AssertionSuccess();
+   if (getpixel(picture, 400, 570) != colour)
+      result = ::testing::AssertionFailure() << path << ": the start point is not the colour at ("
+                                             << r.x << ", " << r.y << ")";
+   for (int y = 0; y < picture->h && result; ++y)
+      for (int x = 0; x < picture->w && result; ++x) {
+         if (getpixel(picture, x, y) != colour)
+            continue;
+         const bool in_label = x >= 370 && x <= 425 && y >= 10 && y <= 17;
+         const bool in_margin =
+            y > finish_row && (x < margin || x >= picture->w - margin || y >= picture->h - margin);
+         if (in_label || in_margin)
+            result = ::testing::AssertionFailure() << path << ": path pixel at (" << x << ", " << y
+                                                   << (in_label ? ") in the label box"
+                                                                : ") within the wall margin");
+      }
+   destroy_bitmap(picture);
+   return result;
+}
+
+struct spread {
+   int low = 1 << 30, high = -(1 << 30);
+   void add(int v)
+   {
+      low = std::min(low, v);
+      high = std::max(high, v);
+   }
+};
+
+TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
+{
+   const int seeds = 200;
+   start_allegro();
+   TempFolder folder;
+   fs::create_directory(folder.path() + "/BITMAP");
+   std::string fault;
+   ASSERT_TRUE(levels::write_other_pictures(folder.path(), fault)) << fault;
+
+   for (levels::difficulty d :
+        {levels::difficulty::easy, levels::difficulty::normal, levels::difficulty::hard}) {
+      spread width[4], length[4], turns[4];
+      std::map<int, int> attempts;
+      for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+         const levels::pack_outcome pack = levels::make_pack(seed, d, folder.path());
+         ASSERT_TRUE(pack.made) << levels::pack_tag(seed, d) << ": " << pack.fault;
+         ++attempts[pack.attempts];
+         for (int level = 1; level <= 4; ++level) {
+            const levels::level_figures &f = pack.levels[level - 1];
+            width[level - 1].add(f.width);
+            length[level - 1].add(f.length);
+            turns[level - 1].add(f.turns);
+            if (level == 1)
+               continue;
+            const levels::level_figures &before = pack.levels[level - 2];
+            EXPECT_LT(f.width, before.width) << levels::pack_tag(seed, d) << " level " << level;
+            EXPECT_GT(f.length, before.length) << levels::pack_tag(seed, d) << " level " << level;
+            EXPECT_GT(f.turns, before.turns) << levels::pack_tag(seed, d) << " level " << level;
+         }
+         // The checker is the proof; the pictures are read here as well, for what the game
+         // asks that the checker may not look at.
+         if (seed % 20 == 1) {
+            for (int level = 1; level <= 4; ++level)
+               EXPECT_TRUE(fits_the_game(folder.path() + "/BITMAP/" + level_names[level - 1], level))
+                  << levels::pack_tag(seed, d);
+         }
+      }
+      std::printf("%s, %d seeds: attempts", levels::difficulty_name(d), seeds);
+      for (const auto &[count, packs] : attempts)
+         std::printf(" %d: %d packs;", count, packs);
+      std::printf("\n");
+      for (int level = 0; level < 4; ++level)
+         std::printf("  level %d: narrowest width %d-%d px, route %d-%d px, %d-%d turns\n",
+                     level + 1, width[level].low, width[level].high, length[level].low,
+                     length[level].high, turns[level].low, turns[level].high);
+   }
+}
+
+TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
+{
+   // Without the game's other pictures beside them, no pack passes the checker.
+   start_allegro();
+   TempFolder folder;
+   fs::create_directory(folder.path() + "/BITMAP");
+   const levels::pack_outcome pack = levels::make_pack(5, levels::difficulty::normal, folder.path());
+   EXPECT_FALSE(pack.made);
+   EXPECT_GT(pack.attempts, 1) << "it tries again";
+   EXPECT_NE(pack.fault.find("BITMAP/menu.bmp: missing"), std::string::npos) << pack.fault;
+}
+
+std::string bytes(const std::string &path) { return harness::read_file(path); }
+
+// Where a level's path lies: each pixel of its path colour, as the game reads the colour.
+std::vector<bool> path_pixels(const std::string &path, int level)
+{
+   start_allegro();
+   std::vector<bool> on_path;
+   BITMAP *picture = load_bitmap(path.c_str(), nullptr);
+   if (!picture)
+      return on_path;
+   const int colour = getpixel(picture, references[level - 1].x, references[level - 1].y);
+   for (int y = 0; y < picture->h; ++y)
+      for (int x = 0; x < picture->w; ++x)
+         on_path.push_back(getpixel(picture, x, y) == colour);
+   destroy_bitmap(picture);
+   return on_path;
+}
+
+TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
+{
+   TempFolder scratch;
+   const std::string first = scratch.path() + "/first", again = scratch.path() + "/again",
+                     other = scratch.path() + "/other";
+   ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", first}, scratch.path()).code, 0);
+   ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", again}, scratch.path()).code, 0);
+   ASSERT_EQ(run_tool({"--seed", "2025", "--difficulty", "hard", other}, scratch.path()).code, 0);
+   for (int level = 1; level <= 4; ++level) {
+      const std::string picture = std::string("/BITMAP/") + level_names[level - 1];
+      EXPECT_TRUE(bytes(first + picture) == bytes(again + picture)) << picture << " differs";
+      const std::vector<bool> route = path_pixels(first + picture, level);
+      ASSERT_FALSE(route.empty()) << "cannot load " << first + picture;
+      EXPECT_NE(route, path_pixels(other + picture, level))
+         << picture << ": seeds 2024 and 2025 give the same route";
+   }
+}
+
+TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
+{
+   TempFolder scratch;
+   const std::string picked = scratch.path() + "/picked", again = scratch.path() + "/again";
+   const ToolRun run = run_tool({picked}, scratch.path());
+   ASSERT_EQ(run.code, 0) << run.err;
+   std::smatch seed;
+   ASSERT_TRUE(std::regex_search(run.out, seed,
+                                 std::regex(R"(^seed (\d+) \(picked; --seed \1 makes this pack again\)\n)")))
+      << run.out;
+   ASSERT_EQ(run_tool({"--seed", seed[1], "--difficulty", "normal", again}, scratch.path()).code, 0);
+   for (const char *name : level_names) {
+      const std::string picture = std::string("/BITMAP/") + name;
+      EXPECT_TRUE(bytes(picked + picture) == bytes(again + picture)) << name << " differs";
+   }
+}
+
+TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
+{
+   TempFolder scratch;
+   const std::string folder = scratch.path() + "/packs/7";
+   const ToolRun run = run_tool({"--seed", "7", "--difficulty", "easy", folder}, scratch.path());
+   ASSERT_EQ(run.code, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   EXPECT_EQ(entries(folder), pack_entries) << "only the four pictures, no working folder left";
+   const std::vector<std::string> lines = lines_of(run.out);
+   ASSERT_EQ(lines.size(), 5u) << run.out;
+   const char *const themes[] = {"Clover Field", "Coral Reef", "Red Mesa", "Comet Tail"};
+   for (int level = 1; level <= 4; ++level) {
+      const std::regex figures("level " + std::to_string(level) + R"( \(BITMAP/)" +
+                               level_names[level - 1] + ", " + themes[level - 1] +
+                               R"(\): narrowest width \d+ px, route \d+ px, \d+ turns)");
+      EXPECT_TRUE(std::regex_match(lines[level - 1], figures)) << lines[level - 1];
+   }
+   EXPECT_TRUE(std::regex_match(lines[4], std::regex("pack seed 7, easy written to " + folder +
+                                                     R"(/BITMAP; it passed the level checker at attempt \d+)")))
+      << lines[4];
+}
+
+TEST(LevelGenerator, ReplacesOnlyTheFourLevelsOfAnExistingFolder)
+{
+   TempFolder scratch;
+   const std::string folder = scratch.path() + "/game";
+   fs::create_directories(folder + "/BITMAP");
+   std::ofstream(folder + "/BITMAP/menu.bmp") << "the player's own menu";
+   std::ofstream(folder + "/BITMAP/b.bmp") << "an old level";
+   const ToolRun run = run_tool({"--seed", "11", folder}, scratch.path());
+   ASSERT_EQ(run.code, 0) << run.err;
+   EXPECT_EQ(bytes(folder + "/BITMAP/menu.bmp"), "the player's own menu");
+   EXPECT_EQ(bytes(folder + "/BITMAP/b.bmp").substr(0, 2), "BM");
+   std::vector<std::string> expected = pack_entries;
+   expected.push_back("BITMAP/menu.bmp");
+   std::sort(expected.begin(), expected.end());
+   EXPECT_EQ(entries(folder), expected);
+}
+
+// A folder set up one way, and what must be refused there.
+struct refusal_case {
+   const char *name;
+   void (*set_up)(const std::string &folder, const std::string &elsewhere);
+   const char *fault;  // the one line on standard error, after the folder's path
+};
+
+const refusal_case refusal_cases[] = {
+   {"folder is a file",
+    [](const std::string &folder, const std::string &) { std::ofstream(folder) << "a file"; },
+    " is not a folder that can be opened: Not a directory"},
+   {"BITMAP is a link",
+    [](const std::string &folder, const std::string &elsewhere) {
+       fs::create_directory(folder);
+       fs::create_directory_symlink(elsewhere, folder + "/BITMAP");
+    },
+    "/BITMAP is not a folder (a link or another kind of file); nothing written"},
+   {"a level is a link",
+    [](const std::string &folder, const std::string &elsewhere) {
+       fs::create_directories(folder + "/BITMAP");
+       std::ofstream(elsewhere + "/precious") << "keep";
+       fs::create_symlink(elsewhere + "/precious", folder + "/BITMAP/c.bmp");
+    },
+    "/BITMAP/c.bmp is not a regular file (a link, a folder or a device); nothing written"},
+   {"a level is a folder",
+    [](const std::string &folder, const std::string &) {
+       fs::create_directories(folder + "/BITMAP/d.bmp");
+    },
+    "/BITMAP/d.bmp is not a regular file (a link, a folder or a device); nothing written"},
+};
+
+TEST(LevelGenerator, RefusesToWriteOverAnythingButRegularFiles)
+{
+   for (const refusal_case &c : refusal_cases) {
+      SCOPED_TRACE(c.name);
+      TempFolder scratch;
+      const std::string folder = scratch.path() + "/pack", elsewhere = scratch.path() + "/elsewhere";
+      fs::create_directory(elsewhere);
+      c.set_up(folder, elsewhere);
+      const std::vector<std::string> before = entries(scratch.path());
+      const ToolRun run = run_tool({"--seed", "3", folder}, scratch.path());
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(run.err, "steadyhand-levels: " + folder + c.fault + "\n");
+      EXPECT_EQ(entries(scratch.path()), before) << "nothing written, nothing left behind";
+   }
+}
+
+struct usage_case {
+   std::vector<std::string> args;
+   const char *fault;
+};
+
+TEST(LevelGenerator, BadUsageExitsTwoWithTheUsageLineAndHelpExitsZero)
+{
+   TempFolder scratch;
+   const std::string folder = scratch.path() + "/pack";
+   const usage_case cases[] = {
+      {{}, "no FOLDER given"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed", "x1", folder}, "the seed must be a whole number from 0 to 4294967295, not x1"},
+      {{"--seed", "4294967296", folder},
+       "the seed must be a whole number from 0 to 4294967295, not 4294967296"},
+      {{"--seed", "-1", folder}, "the seed must be a whole number from 0 to 4294967295, not -1"},
+      {{"--difficulty", "insane", folder},
+       "the difficulty must be easy, normal or hard, not insane"},
+      {{"--fast", folder}, "unknown option --fast"},
+      {{folder, folder + "2"}, "one FOLDER only"},
+   };
+   for (const usage_case &c : cases) {
+      const ToolRun run = run_tool(c.args, scratch.path());
+      EXPECT_EQ(run.code, 2) << c.fault;
+      EXPECT_EQ(run.err, std::string("steadyhand-levels: ") + c.fault + "\n" + usage_line);
+      EXPECT_EQ(run.out, "");
+   }
+   EXPECT_FALSE(fs::exists(folder)) << "bad usage writes nothing";
+   const ToolRun help = run_tool({"--help"}, scratch.path());
+   EXPECT_EQ(help.code, 0);
+   EXPECT_EQ(help.out.substr(0, usage_line.size()), usage_line);
+   EXPECT_EQ(help.err, "");
+}
+
+}  // namespace
