@@ -18,7 +18,9 @@ build="$root/build"
 # validators for the installed desktop entry, metainfo and manual pages; what building the
 # Debian packages from debian/ needs, and lintian and autopkgtest to check them (the package's
 # own test drives the menu through python3-xlib); clang with libFuzzer and AddressSanitizer for
-# the fuzz target; valgrind for the leak check of a whole game.
+# the fuzz target; valgrind for the leak check of a whole game; the window managers of the
+# desktops the game is played on (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the
+# session bus its settings service needs), started by the desktop tests inside their X server.
 packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
@@ -27,7 +29,8 @@ if [ "$mode" != play ]; then
              desktop-file-utils appstream mandoc man-db
              dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib
              clang libclang-rt-14-dev
-             valgrind)
+             valgrind
+             openbox metacity xfwm4 dbus-daemon)
 fi
 
 missing=()

@@ -1,0 +1,51 @@
+// A window manager from Debian started inside the test's own X server, as a player's desktop
+// runs one: openbox, metacity with its compositor, xfwm4 with its compositor.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace harness {
+
+struct WindowManagerKind {
+  std::string name;                        // for test names: letters, digits and '_'
+  std::vector<std::string> argv;           // argv[0] looked up in PATH
+  std::map<std::string, std::string> env;  // on top of the test's environment
+  bool compositing = false;                // it paints the screen itself, through Composite
+  bool session_bus = false;                // it keeps its settings in a D-Bus service
+};
+std::ostream& operator<<(std::ostream& out, const WindowManagerKind& kind);
+
+// The window managers the desktop tests run under, each as Debian 12 ships it.
+const std::vector<WindowManagerKind>& desktop_window_managers();
+
+// True when `program` is found on PATH.
+bool program_installed(const std::string& program);
+
+// Starts the window manager on $DISPLAY and returns once it manages the screen: it owns the
+// ICCCM WM_S<n> selection and, when compositing, the _NET_WM_CM_S<n> selection. Its output goes
+// to a file kept in a temp folder, which also serves as its HOME and XDG folders so that no
+// settings of the machine's user are read or written. A window manager that needs a session
+// bus gets one of its own (dbus-daemon), whose services end with it. The destructor stops the
+// window manager, then its bus, each by its PID.
+class WindowManager {
+ public:
+  explicit WindowManager(const WindowManagerKind& kind, double timeout_s = 15.0);  // throws
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool running() { return process_.running(); }
+  std::string log_text() const;
+
+ private:
+  std::string dir_;
+  ChildProcess bus_;
+  ChildProcess process_;
+};
+
+}  // namespace harness
