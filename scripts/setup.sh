@@ -20,7 +20,10 @@ build="$root/build"
 # own test drives the menu through python3-xlib); clang with libFuzzer and AddressSanitizer for
 # the fuzz target; valgrind for the leak check of a whole game; the window managers of the
 # desktops the game is played on (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the
-# session bus its settings service needs), started by the desktop tests inside their X server.
+# session bus its settings service needs), started by the desktop tests inside their X server;
+# the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
+# descriptions and libraries the Wayland tests speak them with, and xhost to let them into
+# sway's Xwayland.
 packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
@@ -30,7 +33,9 @@ if [ "$mode" != play ]; then
              dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib
              clang libclang-rt-14-dev
              valgrind
-             openbox metacity xfwm4 dbus-daemon)
+             openbox metacity xfwm4 dbus-daemon
+             kwin-wayland breeze xwayland libgl1-mesa-dri plasma-wayland-protocols libwayland-dev
+             sway mutter x11-xserver-utils libglib2.0-dev)
 fi
 
 missing=()

@@ -1,0 +1,154 @@
+// The game on Wayland desktops (KWin, sway with its stock configuration, mutter) through their
+// Xwayland, played with each compositor's own pointer: every level starts with the player on
+// the start point, and a short move along the path keeps the level going.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+#include "level_route.h"
+#include "wayland_session.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+
+namespace {
+
+using harness::Compositor;
+using harness::MenuButton;
+using harness::Picture;
+using harness::Point;
+
+const int start_x = 400;
+const int start_y = 570;
+const int finish_row = 38;
+const pixel_box label_box = {370, 10, 425, 17};
+const Point start_button = {405, 255};
+// Left of every menu button: the pointer reaches Start along this column, so that no other
+// button lights on the way.
+const int margin_x = 100;
+// How many pixels of the route the first move at a level start takes.
+const size_t first_steps = 6;
+
+std::vector<route_point> route_of(int level)
+{
+   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+      return {};
+   set_color_depth(32);
+   set_color_conversion(COLORCONV_TOTAL);
+   const std::string path = GAME_DIR "/BITMAP/" + std::string(1, char('a' + level - 1)) + ".bmp";
+   std::vector<route_point> route;
+   if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
+      route = shortest_route(image, {start_x, start_y}, finish_row, label_box);
+      destroy_bitmap(image);
+   }
+   allegro_exit();
+   return route;
+}
+
+class Wayland : public ::testing::TestWithParam<Compositor> {
+ protected:
+   ::testing::AssertionResult shows(const Picture &expected, const std::string &what,
+                                    double timeout_s = 5.0)
+   {
+      Picture last;
+      try {
+         if (harness::wait_for_window_picture(*x_, expected, timeout_s, &last))
+            return ::testing::AssertionSuccess();
+      } catch (const std::runtime_error &e) {
+         return ::testing::AssertionFailure() << e.what() << " while waiting for " << what;
+      }
+      return harness::same_picture(last, expected, harness::current_test_name() + "." + what)
+             << "\n(" << what << ", waited " << timeout_s << " s)";
+   }
+
+   // Relative motion, as a hand gives it: wherever the compositor's pointer is, it goes from
+   // there, so a level start that left the real pointer elsewhere ends the level.
+   void walk(const std::vector<route_point> &route, size_t from, size_t to)
+   {
+      for (size_t i = from; i < to; ++i)
+         session_->pointer_by(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
+   }
+
+   // The level has started: its first steps from the start point keep it going.
+   ::testing::AssertionResult level_goes_on(int level, const std::vector<route_point> &route)
+   {
+      const std::string name = "level" + std::to_string(level);
+      ::testing::AssertionResult shown = shows(harness::level_screen(level), name);
+      if (!shown)
+         return shown;
+      // The game moves the pointer a little after the level's picture shows.
+      harness::sleep_for(0.3);
+      walk(route, 1, first_steps + 1);
+      harness::sleep_for(0.3);
+      const Point expected = {route[first_steps].x, route[first_steps].y};
+      const Point seen = x_->pointer();
+      if (!game_->running())
+         return ::testing::AssertionFailure() << "the game ended at level " << level;
+      shown = shows(harness::level_screen(level), name + "_after_first_steps", 0.5);
+      if (!shown)
+         return shown << "\n(the first steps from the start point ended level " << level
+                      << "; the game saw the pointer at " << seen << ")";
+      if (seen != expected)
+         return ::testing::AssertionFailure()
+                << "after " << first_steps << " px from the start point the pointer is at "
+                << seen << ", expected " << expected;
+      return ::testing::AssertionSuccess();
+   }
+
+   std::unique_ptr<harness::WaylandSession> session_;
+   std::unique_ptr<harness::GameProcess> game_;
+   std::unique_ptr<harness::XClient> x_;
+};
+
+TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
+{
+   try {
+      session_ = std::make_unique<harness::WaylandSession>(GetParam());
+   } catch (const harness::CompositorUnavailable &e) {
+      GTEST_SKIP() << compositor_name(GetParam()) << " cannot run here: " << e.what();
+   }
+   const std::vector<route_point> level1 = route_of(1), level2 = route_of(2);
+   ASSERT_GT(level1.size(), first_steps);
+   ASSERT_GT(level2.size(), first_steps);
+
+   game_ = std::make_unique<harness::GameProcess>();
+   x_ = std::make_unique<harness::XClient>();
+   ASSERT_TRUE(x_->wait_for_window(15.0)) << "no game window on Xwayland; the compositor said:\n"
+                                         << session_->log_text();
+   ASSERT_TRUE(shows(harness::menu_screen(MenuButton::none), "menu", 10.0));
+
+   // Start is clicked with the compositor's own pointer, reaching it from the left margin.
+   const Point origin = x_->origin();
+   session_->pointer_to(origin.x + margin_x, origin.y + start_button.y + 100);
+   harness::sleep_for(0.05);
+   session_->pointer_to(origin.x + margin_x, origin.y + start_button.y);
+   harness::sleep_for(0.05);
+   session_->pointer_to(origin.x + start_button.x, origin.y + start_button.y);
+   ASSERT_TRUE(shows(harness::menu_screen(MenuButton::start), "menu_start_lit"));
+   session_->button(true);
+   harness::wait_until(
+      [&] { return harness::grab_window(*x_) != harness::menu_screen(MenuButton::start); }, 5.0,
+      0.02);
+   session_->button(false);
+
+   ASSERT_TRUE(level_goes_on(1, level1));
+   walk(level1, first_steps + 1, level1.size());
+   ASSERT_TRUE(shows(harness::banner_screen(1, 50), "banner1", 3.0));
+   ASSERT_TRUE(level_goes_on(2, level2));
+   EXPECT_TRUE(game_->running());
+   x_.reset();
+   game_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Wayland,
+                         ::testing::Values(Compositor::kwin, Compositor::sway, Compositor::mutter),
+                         [](const ::testing::TestParamInfo<Compositor> &info) {
+                            return std::string(harness::compositor_name(info.param));
+                         });
+
+}  // namespace

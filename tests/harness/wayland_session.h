@@ -1,0 +1,60 @@
+// A Wayland compositor of the test's own (KWin, sway or mutter, headless) with its Xwayland, for
+// running the game as it runs on a Wayland desktop, and input made by the compositor itself
+// (KWin's fake-input protocol, sway's seat commands over a wlroots virtual pointer, mutter's
+// RemoteDesktop D-Bus interface), which reaches the game the way a real hand's does.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "picture.h"
+#include "process.h"
+#include "x_session.h"
+
+namespace harness {
+
+enum class Compositor { kwin, sway, mutter };
+const char *compositor_name(Compositor compositor);  // "kwin", "sway", "mutter"
+
+// The compositor cannot run here; what() says what was tried and what failed.
+struct CompositorUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The compositor and a private D-Bus session (KWin, mutter) or a user of its own (sway refuses to
+// run as root), each in a 0700 runtime directory of its own, output 1024x768 where the compositor
+// takes a size. Sets DISPLAY and XAUTHORITY to its Xwayland for this process and its children
+// until destroyed. Everything it started is stopped by PID.
+class WaylandSession {
+ public:
+  explicit WaylandSession(Compositor compositor);  // throws CompositorUnavailable
+  ~WaylandSession();
+  WaylandSession(const WaylandSession &) = delete;
+  WaylandSession &operator=(const WaylandSession &) = delete;
+
+  Compositor compositor() const;
+  const std::string &x_display() const;  // Xwayland's, e.g. ":3"
+  std::string log_text() const;          // the compositor's output
+
+  // --- the compositor's own pointer, in its global coordinates (Xwayland's root coordinates) ---
+  void pointer_to(int x, int y);
+  void pointer_by(int dx, int dy);
+  void button(bool pressed);  // the left button
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The game's window read through Xwayland (XGetImage on the window itself: a rootless Xwayland
+// keeps no picture of its windows in the root window).
+Picture grab_window(XClient &x);
+// Grabs every 20 ms until the window shows `expected`; `last` gets the last grab.
+bool wait_for_window_picture(XClient &x, const Picture &expected, double timeout_s,
+                             Picture *last = nullptr);
+
+}  // namespace harness
