@@ -207,13 +207,22 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
       EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 
    // The packages' own tests, run by autopkgtest on this machine; it installs the packages.
+   // Its set-up gives up when another dpkg is at work on the machine at that moment; that is
+   // the machine's failure, not the package's, and is tried again.
    installed_ = true;
-   const harness::RunResult autopkgtest =
-      run({"autopkgtest", "--no-built-binaries", game_deb.string(), data_deb.string(),
-           tree.string(), "--", "null"},
-          900.0);
+   harness::RunResult autopkgtest;
+   for (int attempt = 0; attempt < 3; ++attempt) {
+      autopkgtest = run({"autopkgtest", "--no-built-binaries", game_deb.string(),
+                         data_deb.string(), tree.string() + "/", "--", "null"},
+                        900.0);
+      if (autopkgtest.out.find("/var/lib/dpkg/updates contains some files") == std::string::npos)
+         break;
+      harness::sleep_for(30.0);
+   }
    EXPECT_TRUE(autopkgtest.status.ok()) << "autopkgtest: " << autopkgtest.status.describe()
                                         << "\n" << autopkgtest.out;
+   for (const char *test : {"menu-exit            PASS", "check-data           PASS"})
+      EXPECT_NE(autopkgtest.out.find(test), std::string::npos) << test << "\n" << autopkgtest.out;
    // Installed again with apt, whatever autopkgtest left.
    const harness::RunResult install = apt_get(
       {"install", "--no-install-recommends", "--reinstall", game_deb.string(), data_deb.string()});

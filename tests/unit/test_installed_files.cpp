@@ -62,7 +62,7 @@ std::set<std::string> files_under(const fs::path &folder)
    std::set<std::string> files;
    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_directory())
-         files.insert(fs::relative(entry.path(), folder).string());
+         files.insert(entry.path().lexically_relative(folder).string());
    }
    return files;
 }
@@ -86,7 +86,8 @@ std::string field(const std::string &paragraph, const std::string &name)
          inside = false;
       if (line.rfind(name + ":", 0) == 0) {
          inside = true;
-         value = line.substr(line.find_first_not_of(" \t", name.size() + 1));
+         const std::size_t start = line.find_first_not_of(" \t", name.size() + 1);
+         value = start == std::string::npos ? "" : line.substr(start);
       }
    }
    return value;
@@ -349,7 +350,8 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
             in_source.insert(name);
       }
    }
-   const std::set<std::string> listed = {"CMakeLists.txt", "debian/changelog", "debian/control",
+   const std::set<std::string> listed = {"CMakeLists.txt",   "cmake/install.cmake",
+                                         "debian/changelog", "debian/control",
                                          "debian/copyright",
                                          "packaging/org.example.steadyhand.metainfo.xml"};
    EXPECT_EQ(in_source, listed);
