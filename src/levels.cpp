@@ -29,11 +29,6 @@ const int start_x = 400;
 const int start_y = 570;
 const int finish_row = 38;
 
-// How long the library's input thread may take to bring the pointer into the window after the
-// move to the start point: the pointer may be outside when a level starts (Enter pressed on the
-// game-over screen with the pointer elsewhere), and the library moves it a little later.
-const int arrival_limit_ms = 1000;
-
 // Outside the window the library keeps the last position it saw inside, which may be on the
 // path: a pointer that leaves the window, or a window dropped over the game, must end the run
 // as leaving the path does.
@@ -42,13 +37,21 @@ bool pointer_in_window()
    return mouse_on_screen();
 }
 
-bool pointer_arrives()
+// The library moves the real pointer only while it is in the window. A level started with the
+// pointer outside (Enter pressed on the game-over screen after leaving the window) waits, shown,
+// for the pointer to come in, then moves it to the start point; false when Escape ends the
+// wait. The move comes after the copy this time, so the picture is copied again.
+bool pointer_brought_in(BITMAP *image)
 {
-   for (int waited = 0; !pointer_in_window(); waited += 10) {
-      if (waited >= arrival_limit_ms)
+   if (pointer_in_window())
+      return true;
+   while (!pointer_in_window()) {
+      if (key[KEY_ESC])
          return false;
       rest(10);
    }
+   position_mouse(start_x, start_y);
+   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
    return true;
 }
 
@@ -75,8 +78,8 @@ bool run_level(int counter)
    // must be the row whose colour was just tested. getpixel answers -1 outside the image,
    // which is never a path colour.
    bool finished = false;
-   const bool arrived = pointer_arrives();
-   while (arrived) {
+   const bool started = pointer_brought_in(image);
+   while (started) {
       if (key[KEY_ESC] || !pointer_in_window())
          break;
       const int position = mouse_pos;

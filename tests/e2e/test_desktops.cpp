@@ -302,7 +302,17 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       ASSERT_TRUE(game.click(MenuButton::start));
       ASSERT_TRUE(game.wait_for_level(1));
       way.leave(game);
-      EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over", 3.0));
+      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over", 3.0));
+
+      // Enter, wherever the pointer is: a level started with the pointer outside waits for it
+      // to come in, then puts it on the start point and shows the level again.
+      game.x().focus();
+      game.x().tap_key(XK_Return);
+      ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_again"));
+      const harness::Point at = game.x().pointer();
+      if (at.x < 0 || at.y < 0 || at.x >= 800 || at.y >= 600)
+         game.x().move(100, 300);
+      EXPECT_TRUE(game.wait_for_level(1));
    }
 }
 

@@ -127,18 +127,23 @@ TEST(Reliability, EscapeTappedBackToBackOnALevelLeavesAConsistentGame)
    EXPECT_TRUE(game.wait_for_level(2));
 }
 
-TEST(Reliability, PointerTakenOutsideTheWindowLeavesTheLevelWhereItWas)
+TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsItBack)
 {
    harness::GameDriver game;
    ASSERT_TRUE(started_on_level_one(game));
-   const harness::Point origin = game.x().origin();
 
-   // The library keeps the last position inside the window, the start point on the path.
+   // Outside the window the library keeps the last position inside, the start point on the
+   // path; the game takes leaving the window for leaving the path.
    game.x().move_screen(900, 700);
-   EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_pointer_outside", 1.0));
-   ASSERT_TRUE(game.process().running());
-   game.x().move_screen(origin.x + 400, origin.y + 570);
-   EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_pointer_back", 0.5));
+   EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_pointer_outside"));
+   // Enter from outside the window: the level waits, shown, for the pointer to come in, then
+   // puts it on the start point.
+   game.x().focus();
+   game.x().tap_key(XK_Return);
+   ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_pointer_outside"));
+   EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_waiting", 0.5));
+   game.x().move(100, 300);
+   ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    EXPECT_TRUE(game.wait_for_level(2));
 }
