@@ -215,7 +215,8 @@ bool music_plays_safely(const std::string &bytes)
       at += 8;
       if (length > bytes.size() - at)
          return false;
-      const track_bytes track = {reinterpret_cast<const unsigned char *>(bytes.data()) + at, length};
+      const auto *data = reinterpret_cast<const unsigned char *>(bytes.data()) + at;
+      const track_bytes track = {data, length};
       if (!player_reads_safely(track, division) || !instrument_scan_reads_safely(track))
          return false;
       at += length;

@@ -1,5 +1,6 @@
 // Fuzz target: any bytes, saved as a file, read the ways the game reads its pictures and sounds:
-// the header checks, then the library's BMP, WAV and MIDI loaders.
+// the header checks, then the library's BMP, WAV and MIDI loaders; a tune the checks let
+// through is then played to its end by the library's player and software synth.
 #include <allegro.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "assets.h"
+#include "silent_sound.h"
 
 namespace {
 
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
    // As in the game: pictures converted to the 32-bit screen.
    set_color_depth(32);
    set_color_conversion(COLORCONV_TOTAL);
+   if (!install_silent_sound(INSTRUMENTS)) {
+      std::fprintf(stderr, "fuzz_assets: no software synth with %s: %s\n", INSTRUMENTS,
+                   allegro_error);
+      std::abort();
+   }
    const char *tmp = std::getenv("TMPDIR");
    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/steadyhand-fuzz-XXXXXX";
    if (!mkdtemp(folder.data()))
@@ -67,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }
    if (SAMPLE *sound = read_sound(input_path().c_str()))
       destroy_sample(sound);
-   if (MIDI *music = read_music(input_path().c_str()))
+   if (MIDI *music = read_music(input_path().c_str())) {
+      // Every tune has at least its end to play; none played means the player never ran.
+      if (play_to_the_end(music) < 1)
+         std::abort();
       destroy_midi(music);
+   }
    return 0;
 }

@@ -1,10 +1,12 @@
 // Writes the fuzzer's starting inputs: small pictures of every kind the header check lets
-// through, small sounds and tunes, and a few crafted headers the game must refuse.
+// through, small sounds and tunes, and a few crafted headers and tunes the game must refuse.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tunes.h"
 
 namespace {
 
@@ -13,12 +15,6 @@ using bytes = std::string;
 void put(bytes &out, uint32_t value, int count)
 {
    for (int i = 0; i < count; ++i)
-      out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-void put_big_endian(bytes &out, uint32_t value, int count)
-{
-   for (int i = count - 1; i >= 0; --i)
       out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
@@ -141,64 +137,13 @@ bytes wav(int channels, int bits, int frames, bool extra_chunk)
    return file + body;
 }
 
-bytes midi_track(const bytes &events)
-{
-   bytes track = "MTrk";
-   put_big_endian(track, events.size(), 4);
-   return track + events;
-}
-
-// Notes with running status, a tempo, a controller, a program change and a system-exclusive
-// message, then the end of the track.
-bytes midi_events(int channel)
-{
-   bytes out;
-   out += std::string("\0\xFF\x51\x03\x07\xA1\x20", 7);
-   out += std::string("\0", 1) + static_cast<char>(0xC0 | channel) + '\x05';
-   out += std::string("\0", 1) + static_cast<char>(0xB0 | channel) + "\x07\x64";
-   out += std::string("\0\xF0\x03\x7E\x7F\xF7", 6);
-   out += std::string("\0", 1) + static_cast<char>(0x90 | channel) + "\x3C\x40";
-   out += std::string("\x60\x3C\x00", 3);
-   out += std::string("\x81\x40\x40\x40", 4);
-   out += std::string("\x60", 1) + static_cast<char>(0x80 | channel) + "\x40\x00";
-   out += std::string("\0\xFF\x2F\0", 4);
-   return out;
-}
-
-bytes midi(int format, int tracks)
-{
-   bytes file = "MThd";
-   put_big_endian(file, 6, 4);
-   put_big_endian(file, format, 2);
-   put_big_endian(file, tracks, 2);
-   put_big_endian(file, 96, 2);
-   for (int t = 0; t < tracks; ++t)
-      file += midi_track(midi_events(t));
-   return file;
-}
-
-bytes riff_midi()
-{
-   const bytes song = midi(0, 1);
-   bytes body = "RMIDdata";
-   put(body, song.size(), 4);
-   bytes file = "RIFF";
-   put(file, body.size() + song.size(), 4);
-   return file + body + song;
-}
-
 // Inputs that broke the game before its checks; each stays in the corpus so that a check
 // loosened later is caught at once.
 bytes midi_claiming_track(uint32_t length)
 {
-   bytes file = "MThd";
-   put_big_endian(file, 6, 4);
-   put_big_endian(file, 0, 2);
-   put_big_endian(file, 1, 2);
-   put_big_endian(file, 96, 2);
-   file += "MTrk";
-   put_big_endian(file, length, 4);
-   return file + std::string("\0\xFF\x2F\0", 4);
+   bytes file = tunes::tune(0, 96, {tunes::end_of_track});
+   file.replace(18, 4, tunes::big_endian(length, 4));
+   return file;
 }
 
 bytes wav_claiming_data(uint32_t length)
@@ -210,10 +155,7 @@ bytes wav_claiming_data(uint32_t length)
    return file;
 }
 
-struct seed {
-   const char *name;
-   bytes content;
-};
+using seed = tunes::named_tune;
 
 }  // namespace
 
@@ -223,7 +165,7 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
       return 2;
    }
-   const seed seeds[] = {
+   std::vector<seed> seeds = {
       {"sprite_1bit.bmp", bmp({13, 5, 1, 0, 40}, rows(13, 5, 1))},
       {"sprite_4bit.bmp", bmp({13, 5, 4, 0, 40}, rows(13, 5, 4))},
       {"sprite_8bit.bmp", bmp({13, 5, 8, 0, 40}, rows(13, 5, 8))},
@@ -256,7 +198,7 @@ int main(int argc, char **argv)
       {"regression_midi_track_claims_2gb.mid", midi_claiming_track(0x80000010)},
       {"regression_midi_track_past_end.mid",
        [] {
-          bytes file = midi(0, 1);
+          bytes file = tunes::tune(0, 96, {tunes::events(0)});
           file[11] = 6;
           return file;
        }()},
@@ -264,10 +206,9 @@ int main(int argc, char **argv)
       {"regression_wav_data_length_cut_short.wav", wav(1, 8, 0, false).substr(0, 43)},
       {"mono_8bit.wav", wav(1, 8, 40, false)},
       {"stereo_16bit.wav", wav(2, 16, 20, true)},
-      {"format0.mid", midi(0, 1)},
-      {"format1.mid", midi(1, 3)},
-      {"riff.rmi", riff_midi()},
    };
+   for (const std::vector<seed> &more : {tunes::well_formed(), tunes::broken()})
+      seeds.insert(seeds.end(), more.begin(), more.end());
    for (const seed &s : seeds) {
       const std::string path = std::string(argv[1]) + "/" + s.name;
       std::ofstream out(path, std::ios::binary);
