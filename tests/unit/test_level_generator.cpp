@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -295,6 +299,41 @@ TEST(LevelGenerator, ReplacesOnlyTheFourLevelsOfAnExistingFolder)
    expected.push_back("BITMAP/menu.bmp");
    std::sort(expected.begin(), expected.end());
    EXPECT_EQ(entries(folder), expected);
+}
+
+// The working folder beside the pack, while the tool draws and checks in it.
+std::string working_folder(const std::string &folder)
+{
+   std::error_code error;
+   for (const fs::directory_entry &entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().rfind(".steadyhand-levels-", 0) == 0)
+         return entry.path().string();
+   return "";
+}
+
+TEST(LevelGenerator, StoppedMidwayItLeavesNothingBehind)
+{
+   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(strsignal(signal_number));
+      TempFolder scratch;
+      const std::string folder = scratch.path() + "/pack";
+      harness::SpawnOptions options;
+      options.argv = {tool, "--seed", "1", folder};
+      harness::ChildProcess generator(options);
+      // Stopped once it has drawn its first level, before it checks the pack.
+      ASSERT_TRUE(harness::wait_until(
+         [&] {
+            const std::string working = working_folder(folder);
+            return !working.empty() && fs::exists(working + "/BITMAP/b.bmp");
+         },
+         60.0, 0.002));
+      generator.send_signal(signal_number);
+      const std::optional<harness::ExitStatus> status = generator.wait(10.0);
+      ASSERT_TRUE(status) << "still running";
+      EXPECT_FALSE(status->exited) << status->describe();
+      EXPECT_EQ(status->signal, signal_number) << status->describe();
+      EXPECT_EQ(entries(folder), std::vector<std::string>{}) << "left behind in " << folder;
+   }
 }
 
 // A folder set up one way, and what must be refused there.

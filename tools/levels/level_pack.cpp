@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <utility>
 
 #include "../assets/pictures_art.h"
 #include "../check/picture_checks.h"
@@ -18,6 +17,9 @@
 namespace levels {
 
 const char *const level_files[4] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
+const char *const other_files[8] = {"menu.bmp",      "menu_start.bmp", "menu_help.bmp",
+                                    "menu_exit.bmp", "help.bmp",       "menu_back.bmp",
+                                    "cursor.bmp",    "scary.bmp"};
 
 namespace {
 
@@ -176,19 +178,19 @@ std::string pack_tag(std::uint32_t seed, difficulty d)
 
 bool write_other_pictures(const std::string &folder, std::string &fault)
 {
-   const std::pair<const char *, std::function<art::Image()>> pictures[] = {
-      {"menu.bmp", art::draw_menu},
-      {"menu_start.bmp", [] { return art::draw_menu_highlight(0); }},
-      {"menu_help.bmp", [] { return art::draw_menu_highlight(1); }},
-      {"menu_exit.bmp", [] { return art::draw_menu_highlight(2); }},
-      {"help.bmp", art::draw_help},
-      {"menu_back.bmp", art::draw_help_back_highlight},
-      {"cursor.bmp", art::draw_cursor},
-      {"scary.bmp", art::draw_scary},
+   const std::function<art::Image()> draw[8] = {
+      art::draw_menu,
+      [] { return art::draw_menu_highlight(0); },
+      [] { return art::draw_menu_highlight(1); },
+      [] { return art::draw_menu_highlight(2); },
+      art::draw_help,
+      art::draw_help_back_highlight,
+      art::draw_cursor,
+      art::draw_scary,
    };
-   for (const auto &[name, draw] : pictures) {
-      const std::string path = folder + "/BITMAP/" + name;
-      if (!save_picture(draw(), path)) {
+   for (int i = 0; i < 8; ++i) {
+      const std::string path = folder + "/BITMAP/" + other_files[i];
+      if (!save_picture(draw[i](), path)) {
          fault = "cannot write " + path;
          return false;
       }

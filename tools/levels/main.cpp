@@ -2,6 +2,8 @@
 // and proven by the level checker before it is written.
 #include <allegro.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "level_pack.h"
 #include "level_pictures.h"
@@ -56,6 +59,43 @@ bool parse_seed(const std::string &text, std::uint32_t &seed)
       return false;
    seed = static_cast<std::uint32_t>(value);
    return true;
+}
+
+// The working folder's files and folders, deepest first, for a signal handler to remove: a run
+// stopped midway leaves nothing behind. Only unlink and rmdir are called there, which are safe
+// in a handler.
+struct working_files {
+   char paths[16][PATH_MAX];
+   int count;
+};
+working_files working = {};
+
+void remove_working_files(int signal_number)
+{
+   for (int i = 0; i < working.count; ++i)
+      if (unlink(working.paths[i]) != 0)
+         rmdir(working.paths[i]);
+   ::signal(signal_number, SIG_DFL);
+   raise(signal_number);
+}
+
+void remove_on_signals(const std::string &staging)
+{
+   std::vector<std::string> paths;
+   for (const char *name : levels::level_files)
+      paths.push_back(staging + "/BITMAP/" + name);
+   for (const char *name : levels::other_files)
+      paths.push_back(staging + "/BITMAP/" + name);
+   paths.push_back(staging + "/BITMAP");
+   paths.push_back(staging);
+   for (const std::string &path : paths)
+      if (path.size() < PATH_MAX)
+         std::strcpy(working.paths[working.count++], path.c_str());
+   struct sigaction action = {};
+   action.sa_handler = remove_working_files;
+   sigemptyset(&action.sa_mask);
+   for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+      sigaction(signal_number, &action, nullptr);
 }
 
 // The player's folder, opened once: what is in it is looked at without following links, so
@@ -140,6 +180,7 @@ int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
    std::string staging = folder.path + "/.steadyhand-levels-XXXXXX";
    if (!mkdtemp(staging.data()))
       return fault("cannot make a working folder in " + folder.path + ": " + std::strerror(errno));
+   remove_on_signals(staging);
    const auto fail = [&staging](const std::string &what) {
       std::error_code error;
       std::filesystem::remove_all(staging, error);
