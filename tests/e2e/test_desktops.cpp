@@ -22,7 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
 
 namespace {
 
