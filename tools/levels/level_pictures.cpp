@@ -2,6 +2,7 @@
 // pack has its theme, and the pack's seed scatters the theme's details.
 #include "level_pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -401,7 +402,91 @@ Rgb out_of_cell(Rgb c, Rgb path)
    return c;
 }
 
-art::Image compose(const art::Canvas &background, const art::Canvas &mask, Rgb path)
+// ---------------------------------------------------------------------------------------------
+// Which pixels are path: those wholly inside the route's stroke or the pad, worked out in whole
+// half-pixels rather than taken from the drawing, so that the path is the same set of pixels
+// whatever the drawing library's rounding.
+
+class path_area {
+ public:
+   path_area() : inside_(static_cast<std::size_t>(window_w) * window_h, false) {}
+   bool at(int x, int y) const { return inside_[static_cast<std::size_t>(y) * window_w + x]; }
+
+   // Pixels whose corners all pass `inside` (given in half-pixels), over a box of pixels.
+   template <typename Test>
+   void add_convex(int left, int top, int right, int bottom, Test inside)
+   {
+      for (int y = std::max(top, 0); y <= std::min(bottom, window_h - 1); ++y)
+         for (int x = std::max(left, 0); x <= std::min(right, window_w - 1); ++x)
+            if (inside(2 * x, 2 * y) && inside(2 * x + 2, 2 * y) && inside(2 * x, 2 * y + 2) &&
+                inside(2 * x + 2, 2 * y + 2))
+               inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+   }
+   void set(int x, int y)
+   {
+      if (x >= 0 && y >= 0 && x < window_w && y < window_h)
+         inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+   }
+
+ private:
+   std::vector<bool> inside_;
+};
+
+long long square(long long v) { return v * v; }
+
+path_area route_pixels(const route &way, const grade &g)
+{
+   path_area area;
+   // In half-pixels: a pixel centre c lies at 2c + 1, the stroke reaches `half` either side of
+   // the middle line and each corner is a quarter circle of radius `radius`.
+   const int half = g.width, radius = g.pitch;
+   const std::vector<pixel> &c = way.corners;
+   for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+      const direction d = heading(c[i], c[i + 1]);
+      const int cut_from = i == 0 ? 0 : radius, cut_to = i + 2 == c.size() ? 0 : radius;
+      // Each straight stretch runs a pixel on into the corners, so that the pixels across the
+      // seam between stretch and corner belong to the one or the other whole.
+      const int ax = 2 * c[i].x + 1 + d.dx * (cut_from - 2), ay = 2 * c[i].y + 1 + d.dy * (cut_from - 2);
+      const int bx = 2 * c[i + 1].x + 1 - d.dx * (cut_to - 2), by = 2 * c[i + 1].y + 1 - d.dy * (cut_to - 2);
+      const int left = std::min(ax, bx) - (d.dx ? 0 : half), right = std::max(ax, bx) + (d.dx ? 0 : half);
+      const int top = std::min(ay, by) - (d.dy ? 0 : half), bottom = std::max(ay, by) + (d.dy ? 0 : half);
+      area.add_convex(left / 2 - 1, top / 2 - 1, right / 2 + 1, bottom / 2 + 1,
+                      [=](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; });
+   }
+   for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+      const direction in = heading(c[i - 1], c[i]), out = heading(c[i], c[i + 1]);
+      const int ox = 2 * c[i].x + 1 + (out.dx - in.dx) * radius;
+      const int oy = 2 * c[i].y + 1 + (out.dy - in.dy) * radius;
+      const long long inner = square(radius - half), outer = square(radius + half);
+      for (int y = (oy - radius - half) / 2 - 1; y <= (oy + radius + half) / 2 + 1; ++y)
+         for (int x = (ox - radius - half) / 2 - 1; x <= (ox + radius + half) / 2 + 1; ++x) {
+            const int x0 = 2 * x - ox, x1 = 2 * x + 2 - ox, y0 = 2 * y - oy, y1 = 2 * y + 2 - oy;
+            // Within the quarter the arc turns through: from the centre, away from the way out
+            // and towards the way in.
+            const auto along = [](int d, int a, int b) { return std::min(d * a, d * b) >= 0; };
+            const bool in_quarter = along(-out.dx, x0, x1) && along(-out.dy, y0, y1) &&
+                                    along(in.dx, x0, x1) && along(in.dy, y0, y1);
+            const long long nearest = square(std::max({x0, -x1, 0})) + square(std::max({y0, -y1, 0}));
+            const long long farthest = square(std::max(-x0, x1)) + square(std::max(-y0, y1));
+            if (in_quarter && nearest >= inner && farthest <= outer)
+               area.set(x, y);
+         }
+   }
+   // The pad: its inner box grown by its corner radius.
+   const int inner_left = 2 * pad_left + 2 * int(pad_radius), inner_right = 2 * pad_right - 2 * int(pad_radius);
+   const int inner_top = 2 * pad_top + 2 * int(pad_radius), inner_bottom = 2 * pad_bottom - 2 * int(pad_radius);
+   const long long corner = square(2 * int(pad_radius));
+   area.add_convex(pad_left, pad_top, pad_right, pad_bottom, [=](int x, int y) {
+      return square(std::max({inner_left - x, x - inner_right, 0})) +
+                 square(std::max({inner_top - y, y - inner_bottom, 0})) <= corner;
+   });
+   return area;
+}
+
+// The picture: the path colour on the path's pixels, and the drawing's edge of the path
+// blended over the background elsewhere, never in the path colour's cell.
+art::Image compose(const art::Canvas &background, const art::Canvas &mask, const path_area &area,
+                   Rgb path)
 {
    art::Image out = background.image();
    // The mask's coverage read straight from its pixels: the alpha byte of each ARGB32 word.
@@ -411,11 +496,11 @@ art::Image compose(const art::Canvas &background, const art::Canvas &mask, Rgb p
    for (int y = 0; y < out.h; ++y) {
       const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
       for (int x = 0; x < out.w; ++x) {
-         const int coverage = static_cast<int>(row[x] >> 24);
-         if (coverage == 255) {
+         if (area.at(x, y)) {
             out.set(x, y, path);
             continue;
          }
+         const int coverage = std::min(254, static_cast<int>(row[x] >> 24));
          if (coverage == 0 && !same_cell(out.at(x, y), path))
             continue;
          Rgb c = art::mix(out.at(x, y), path, coverage / 255.0);
@@ -461,7 +546,7 @@ art::Image draw_level(int number, const route &way, const grade &g, std::uint32_
    art::Canvas mask(window_w, window_h);
    art::set_colour(mask.cr(), {255, 255, 255});
    route_shape(mask.cr(), way, g, 0);
-   return compose(background, mask, look.path);
+   return compose(background, mask, route_pixels(way, g), look.path);
 }
 
 }  // namespace levels
