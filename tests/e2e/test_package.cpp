@@ -176,6 +176,8 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    const std::string depends = package_field(game_deb, "Depends");
    EXPECT_NE(depends.find("liballegro4.4 "), std::string::npos) << depends;
    EXPECT_NE(depends.find("steadyhand-data (= " + version + ")"), std::string::npos) << depends;
+   // steadyhand-levels reads the DejaVu fonts at run time, which no library dependency brings.
+   EXPECT_NE(depends.find("fonts-dejavu-core"), std::string::npos) << depends;
    EXPECT_EQ(package_field(data_deb, "Architecture"), "all");
    EXPECT_EQ(package_field(data_deb, "Multi-Arch"), "foreign");
    const std::string soundfont = trimmed(
