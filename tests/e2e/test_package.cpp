@@ -151,6 +151,9 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
 {
    const fs::path tree = fs::path(work_) / "steadyhand";
    ASSERT_TRUE(copy_source(tree));
+   // As the README has a packager do it: the build dependencies that debian/control declares.
+   const harness::RunResult build_dep = apt_get({"build-dep", tree.string() + "/"});
+   ASSERT_TRUE(build_dep.status.ok()) << "apt-get build-dep:\n" << build_dep.out;
    const harness::RunResult deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());
    ASSERT_TRUE(deps.status.ok()) << "debian/control's Build-Depends are not all installed:\n"
                                  << deps.out;
