@@ -73,7 +73,7 @@ TIMER_DRIVER hand_clock = {
 
 // --- Digital output: the library's mixer, mixed into a buffer nobody hears -------------------
 
-const int mixed_frames = 256;
+const int mixed_frames = 64;
 const int mix_rate = 22050;
 
 int output_detect(int) { return TRUE; }
