@@ -260,19 +260,20 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
 
 struct WayOut {
    const char *name;
-   std::function<void(harness::GameDriver &)> leave;
+   // `managed`: a window manager runs.
+   std::function<void(harness::GameDriver &, bool managed)> leave;
 };
 
 const WayOut ways_out[] = {
    {"the pointer leaves through the bottom edge and stays out",
-    [](harness::GameDriver &game) {
+    [](harness::GameDriver &game, bool) {
        const harness::Point origin = game.x().origin();
        game.x().move_screen(origin.x + 400, origin.y + 640);
     }},
    // Two quick 15 px moves down from the start pad, round the window outside, and in through
    // the top edge at the finish band: the way a level used to be finished without its path.
    {"two quick moves out, round outside and in through the finish band",
-    [](harness::GameDriver &game) {
+    [](harness::GameDriver &game, bool) {
        const harness::Point origin = game.x().origin();
        game.x().move(400, 585);
        game.x().move(400, 600);
@@ -286,9 +287,26 @@ const WayOut ways_out[] = {
        game.x().move(400, 20);
     }},
    {"another window dropped over the game under the pointer",
-    [](harness::GameDriver &game) {
+    [](harness::GameDriver &game, bool) {
        const CoveringWindow cover(game.x(), 300, 500, 200, 100);
        harness::sleep_for(0.3);
+    }},
+   // Minimised through the window manager (unmapped, as one would, on the bare server), then
+   // brought back to show what the game shows.
+   {"the game minimised and brought back",
+    [](harness::GameDriver &game, bool managed) {
+       Display *display = game.x().display();
+       const Window window = managed_window(game.x());
+       if (managed)
+          XIconifyWindow(display, window, DefaultScreen(display));
+       else
+          XUnmapWindow(display, window);
+       XSync(display, False);
+       harness::wait_until([&] { return !game.x().window_viewable(); }, 3.0);
+       harness::sleep_for(0.3);
+       XMapRaised(display, window);
+       XSync(display, False);
+       harness::wait_until([&] { return game.x().window_viewable(); }, 3.0);
     }},
 };
 
@@ -301,7 +319,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(MenuButton::start));
       ASSERT_TRUE(game.wait_for_level(1));
-      way.leave(game);
+      way.leave(game, !GetParam().argv.empty());
       ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over", 3.0));
 
       // Enter, wherever the pointer is: a level started with the pointer outside waits for it
