@@ -28,7 +28,8 @@ const unsigned char end_of_track = 0x2F;
 const unsigned char set_tempo = 0x51;
 const unsigned drum_channel = 9;
 
-bool is_status(unsigned char byte) { return byte & 0x80; }
+// Status bytes, and the bytes of a variable-length quantity that more bytes follow.
+bool top_bit_set(unsigned char byte) { return byte & 0x80; }
 
 // Read as the library reads them: byte after byte while the top bit is set. False when the
 // number runs past the track or past four bytes (the library would read on, and a longer one
@@ -41,7 +42,7 @@ bool read_number(const track_bytes &track, size_t &at, uint32_t &value)
          return false;
       const unsigned char byte = track.data[at++];
       value = value << 7 | (byte & 0x7F);
-      if (!is_status(byte))
+      if (!top_bit_set(byte))
          return true;
    }
    return false;
@@ -75,7 +76,7 @@ bool player_reads_safely(const track_bytes &track, unsigned division)
       if (ticks > longest_track_beats * division || at >= track.size)
          return false;
       unsigned char status = track.data[at];
-      if (is_status(status)) {
+      if (top_bit_set(status)) {
          ++at;
          if (status != meta_event && status != system_exclusive && status != system_exclusive_more)
             running = status;
@@ -88,7 +89,7 @@ bool player_reads_safely(const track_bytes &track, unsigned division)
       if (status == meta_event) {
          const unsigned char type = track.data[at++];
          uint32_t length = 0;
-         if (is_status(type) || !read_number(track, at, length) || length > track.size - at)
+         if (top_bit_set(type) || !read_number(track, at, length) || length > track.size - at)
             return false;
          if (type == end_of_track)
             return true;
@@ -103,7 +104,7 @@ bool player_reads_safely(const track_bytes &track, unsigned division)
          const int kind = status >> 4;
          const size_t count = kind == 0xC || kind == 0xD ? 1 : 2;
          for (size_t i = 0; i < count; ++i)
-            if (is_status(track.data[at + i]))
+            if (top_bit_set(track.data[at + i]))
                return false;
          at += count;
       } else {
@@ -125,7 +126,7 @@ bool instrument_scan_reads_safely(const track_bytes &track)
    unsigned char running = 0;
    while (at < track.size) {
       unsigned char event = track.data[at];
-      if (is_status(event)) {
+      if (top_bit_set(event)) {
          ++at;
          if (event != meta_event && event != system_exclusive && event != system_exclusive_more)
             running = event;
@@ -134,12 +135,12 @@ bool instrument_scan_reads_safely(const track_bytes &track)
       }
       switch (event >> 4) {
       case 0x9:
-         if ((event & 0x0F) == drum_channel && (at >= track.size || is_status(track.data[at])))
+         if ((event & 0x0F) == drum_channel && (at >= track.size || top_bit_set(track.data[at])))
             return false;
          at += 2;
          break;
       case 0xC:
-         if (at >= track.size || is_status(track.data[at]))
+         if (at >= track.size || top_bit_set(track.data[at]))
             return false;
          at += 1;
          break;
