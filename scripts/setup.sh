@@ -24,7 +24,7 @@ build="$root/build"
 # the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
 # descriptions and libraries the Wayland tests speak them with, and xhost to let them into
 # sway's Xwayland.
-packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libsndfile1-dev
+packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libxi-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
   packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev xvfb xauth

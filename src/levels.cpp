@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "feedback.h"
+#include "pointer_move.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ const int last_level = 3;
 const int start_x = 400;
 const int start_y = 570;
 const int finish_row = 38;
+// The start pad, which holds the start point; where the move to the start point is lost, the
+// run begins once the pointer is on it.
+const int pad_left = 368;
+const int pad_top = 554;
+const int pad_right = 455;
+const int pad_bottom = 587;
 
 // Outside the window the library keeps the last position it saw inside, which may be on the
 // path: a pointer that leaves the window, or a window dropped over the game, must end the run
@@ -41,7 +48,7 @@ bool pointer_in_window()
 // pointer outside (Enter pressed on the game-over screen after leaving the window) waits, shown,
 // for the pointer to come in, then moves it to the start point; false when Escape ends the
 // wait. The move comes after the copy this time, so the picture is copied again.
-bool pointer_brought_in(BITMAP *image)
+bool pointer_brought_in(BITMAP *image, pointer_move move)
 {
    if (pointer_in_window())
       return true;
@@ -50,9 +57,50 @@ bool pointer_brought_in(BITMAP *image)
          return false;
       rest(10);
    }
+   // A sprite the library draws itself must be off the screen while the picture is copied.
+   if (move == pointer_move::taken_while_hidden)
+      show_mouse(nullptr);
    position_mouse(start_x, start_y);
    blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   if (move == pointer_move::taken_while_hidden)
+      show_mouse(screen);
    return true;
+}
+
+// Under sway the level starts where the player's pointer is, and the run begins once the
+// player has brought it onto the start pad, the window's pointer shown all along; false when
+// Escape ends the wait.
+bool pointer_reaches_pad(BITMAP *image, int path_colour)
+{
+   for (;;) {
+      if (key[KEY_ESC])
+         return false;
+      const int position = mouse_pos;
+      const int x = position >> 16;
+      const int y = position & 0xffff;
+      if (pointer_in_window() && x >= pad_left && x <= pad_right && y >= pad_top &&
+          y <= pad_bottom && getpixel(image, x, y) == path_colour)
+         return true;
+      rest(10);
+   }
+}
+
+// Xwayland turns the move into a lock of the compositor's pointer only while the window's own
+// pointer is hidden, and keeps it, giving the game the hand's motion from the start point, only
+// as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
+// back where it was before the move. So for the whole run the window's pointer stays hidden
+// and the library draws the sprite itself; nothing copies a picture over it during the run.
+void draw_sprite_in_window()
+{
+   show_mouse(nullptr);
+   disable_hardware_cursor();
+}
+
+void give_sprite_to_window()
+{
+   show_mouse(nullptr);
+   enable_hardware_cursor();
+   show_mouse(screen);
 }
 
 }  // namespace
@@ -65,11 +113,18 @@ bool run_level(int counter)
    std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
    // The label goes into the image, so the path test below treats it as wall.
    textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
+   const pointer_move move = how_pointer_moves();
+   if (move == pointer_move::taken_while_hidden)
+      draw_sprite_in_window();
    // The pointer is moved before the picture is copied: a compositing window manager
    // (metacity's, as GNOME Flashback runs it) that sees the pointer moved right after a
-   // whole-window copy keeps showing the screen from before the copy.
-   position_mouse(start_x, start_y);
+   // whole-window copy keeps showing the screen from before the copy. A move that is lost
+   // anyway is not made: the library would report the start point until the next motion.
+   if (move != pointer_move::lost)
+      position_mouse(start_x, start_y);
    blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   if (move == pointer_move::taken_while_hidden)
+      show_mouse(screen);
    const int path_colour = getpixel(image, row.reference_x, row.reference_y);
 
    // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
@@ -78,7 +133,8 @@ bool run_level(int counter)
    // must be the row whose colour was just tested. getpixel answers -1 outside the image,
    // which is never a path colour.
    bool finished = false;
-   const bool started = pointer_brought_in(image);
+   const bool started = move == pointer_move::lost ? pointer_reaches_pad(image, path_colour)
+                                                    : pointer_brought_in(image, move);
    while (started) {
       if (key[KEY_ESC] || !pointer_in_window())
          break;
@@ -92,6 +148,8 @@ bool run_level(int counter)
          break;
       }
    }
+   if (move == pointer_move::taken_while_hidden)
+      give_sprite_to_window();
    destroy_bitmap(image);
    return finished;
 }

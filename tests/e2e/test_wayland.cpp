@@ -1,6 +1,7 @@
 // The game on Wayland desktops (KWin, sway with its stock configuration, mutter) through their
 // Xwayland, played with each compositor's own pointer: every level starts with the player on
-// the start point, and a short move along the path keeps the level going.
+// the start point (under sway, which takes no client's move, once the player brings the pointer
+// onto the start pad), and a short move along the path keeps the level going.
 #include <allegro.h>
 
 #include <cerrno>
@@ -52,12 +53,23 @@ std::vector<route_point> route_of(int level)
 
 class Wayland : public ::testing::TestWithParam<Compositor> {
  protected:
+   // The window shows `expected`, or, where the game draws the pointer's sprite itself, that
+   // with the sprite's tip on the pointer.
    ::testing::AssertionResult shows(const Picture &expected, const std::string &what,
                                     double timeout_s = 5.0)
    {
-      Picture last;
+      Picture last, with_sprite;
       try {
-         if (harness::wait_for_window_picture(*x_, expected, timeout_s, &last))
+         const auto seen = [&] {
+            last = harness::grab_window(*x_);
+            if (last == expected)
+               return true;
+            const Point tip = x_->pointer();
+            with_sprite = expected;
+            harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
+            return last == with_sprite;
+         };
+         if (harness::wait_until(seen, timeout_s, 0.02))
             return ::testing::AssertionSuccess();
       } catch (const std::runtime_error &e) {
          return ::testing::AssertionFailure() << e.what() << " while waiting for " << what;
@@ -74,7 +86,9 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
          session_->pointer_by(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
    }
 
-   // The level has started: its first steps from the start point keep it going.
+   // The level has started: its first steps from the start point keep it going. Where the
+   // compositor never takes the game's move, the player's pointer is still where it was, and
+   // moving it there must not end the level; the player brings it onto the start pad.
    ::testing::AssertionResult level_goes_on(int level, const std::vector<route_point> &route)
    {
       const std::string name = "level" + std::to_string(level);
@@ -83,6 +97,19 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
          return shown;
       // The game moves the pointer a little after the level's picture shows.
       harness::sleep_for(0.3);
+      if (GetParam() == Compositor::sway) {
+         const Point before = x_->pointer();
+         for (int step = 0; step < 3; ++step)
+            session_->pointer_by(0, 2);
+         harness::sleep_for(0.3);
+         shown = shows(harness::level_screen(level), name + "_before_the_pad", 0.5);
+         if (!shown || !game_->running())
+            return shown << "\n(moving the pointer from " << before
+                         << ", away from the start pad, ended level " << level << ")";
+         const Point origin = x_->origin();
+         session_->pointer_to(origin.x + start_x, origin.y + start_y);
+         harness::sleep_for(0.1);
+      }
       walk(route, 1, first_steps + 1);
       harness::sleep_for(0.3);
       const Point expected = {route[first_steps].x, route[first_steps].y};
@@ -100,6 +127,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
       return ::testing::AssertionSuccess();
    }
 
+   const Picture sprite_ = harness::game_picture("cursor");
    std::unique_ptr<harness::WaylandSession> session_;
    std::unique_ptr<harness::GameProcess> game_;
    std::unique_ptr<harness::XClient> x_;

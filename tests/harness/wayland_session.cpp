@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,13 @@ struct WaylandSession::Impl {
     }
   }
 
+  uint32_t milliseconds() const
+  {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count());
+  }
+
   std::string log() const { return read_file(dir + "/" + compositor_name(compositor) + ".log"); }
 
   [[noreturn]] void fail(const std::string &what)
@@ -268,6 +276,7 @@ struct WaylandSession::Impl {
                            {"QT_QPA_PLATFORM", "wayland"}},
                           {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
     if (!wait_for_file(dir + "/" + socket_name, 30.0)) fail("kwin_wayland opened no socket in 30 s");
+    env.set("WAYLAND_DISPLAY", dir + "/" + socket_name);
     connect_wayland(dir + "/" + socket_name);
     if (!globals.fake_input) fail("kwin_wayland offers no org_kde_kwin_fake_input");
     org_kde_kwin_fake_input_authenticate(globals.fake_input, "steadyhand tests",
@@ -312,6 +321,8 @@ struct WaylandSession::Impl {
     };
     if (!wait_until(sockets_ready, 30.0, 0.02) || wayland_socket.empty() || ipc_socket.empty())
       fail("sway opened no Wayland or IPC socket in 30 s");
+    env.set("WAYLAND_DISPLAY", wayland_socket);
+    env.set("SWAYSOCK", ipc_socket);
     as_nobody = {setpriv, "--reuid=" + std::to_string(nobody->pw_uid),
                  "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
     // With no input device the seat has no pointer at all; a virtual pointer that stays
@@ -379,6 +390,7 @@ struct WaylandSession::Impl {
                            {"LIBGL_ALWAYS_SOFTWARE", "1"}},
                           {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
     if (!wait_for_file(dir + "/" + socket_name, 30.0)) fail("mutter opened no socket in 30 s");
+    env.set("WAYLAND_DISPLAY", dir + "/" + socket_name);
 
     GError *error = nullptr;
     dbus = g_dbus_connection_new_for_address_sync(
@@ -531,8 +543,12 @@ void WaylandSession::pointer_by(int dx, int dy)
       wl_display_roundtrip(impl_->wayland);
       break;
     case Compositor::sway:
-      impl_->sway_command("seat seat0 cursor move " + std::to_string(dx) + " " +
-                          std::to_string(dy));
+      // Through the virtual pointer, as a mouse's motion comes: the seat's own move command
+      // gives clients only the new position, no relative motion.
+      zwlr_virtual_pointer_v1_motion(impl_->virtual_pointer, impl_->milliseconds(),
+                                     wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+      zwlr_virtual_pointer_v1_frame(impl_->virtual_pointer);
+      wl_display_roundtrip(impl_->wayland);
       break;
     case Compositor::mutter:
       impl_->mutter_input("NotifyPointerMotionRelative",
@@ -549,8 +565,11 @@ void WaylandSession::button(bool pressed)
       wl_display_roundtrip(impl_->wayland);
       break;
     case Compositor::sway:
-      impl_->sway_command(std::string("seat seat0 cursor ") + (pressed ? "press" : "release") +
-                          " button1");
+      zwlr_virtual_pointer_v1_button(impl_->virtual_pointer, impl_->milliseconds(), left_button,
+                                     pressed ? WL_POINTER_BUTTON_STATE_PRESSED
+                                             : WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_frame(impl_->virtual_pointer);
+      wl_display_roundtrip(impl_->wayland);
       break;
     case Compositor::mutter:
       impl_->mutter_input("NotifyPointerButton",

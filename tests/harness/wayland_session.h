@@ -26,8 +26,9 @@ struct CompositorUnavailable : std::runtime_error {
 
 // The compositor and a private D-Bus session (KWin, mutter) or a user of its own (sway refuses to
 // run as root), each in a 0700 runtime directory of its own, output 1024x768 where the compositor
-// takes a size. Sets DISPLAY and XAUTHORITY to its Xwayland for this process and its children
-// until destroyed. Everything it started is stopped by PID.
+// takes a size. Until destroyed, gives this process and its children what the desktop gives
+// the programs it starts: DISPLAY and XAUTHORITY of its Xwayland, WAYLAND_DISPLAY, and sway's
+// SWAYSOCK. Everything it started is stopped by PID.
 class WaylandSession {
  public:
   explicit WaylandSession(Compositor compositor);  // throws CompositorUnavailable
