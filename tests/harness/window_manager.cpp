@@ -51,6 +51,20 @@ bool owns_selection(Display* display, const std::string& prefix) {
   return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != 0;
 }
 
+// A window manager sets WM_STATE on each window it takes in.
+bool has_wm_state(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  const bool found = XGetWindowProperty(display, window, wm_state, 0, 2, False, wm_state, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     count > 0;
+  if (data) XFree(data);
+  return found;
+}
+
 }  // namespace
 
 WindowManager::WindowManager(const WindowManagerKind& kind, double timeout_s) {
@@ -101,8 +115,27 @@ WindowManager::WindowManager(const WindowManagerKind& kind, double timeout_s) {
                 (!kind.compositing || owns_selection(display, "_NET_WM_CM_S")));
       },
       timeout_s, 0.05);
+  // Owning the selection comes before taking in windows: openbox, for one, drops a window
+  // mapped while it starts up, which then never shows. A window of our own, taken in, tells
+  // that the window manager is ready for the game's.
+  bool takes_windows = false;
+  if (managing) {
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64,
+                                             0, 0, 0);
+    // Mapped again every half second, as the request itself may be what was dropped.
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeout_s));
+    while (!takes_windows && process_.running() && Clock::now() < deadline) {
+      XUnmapWindow(display, probe);
+      XMapWindow(display, probe);
+      XSync(display, False);
+      takes_windows = wait_until([&] { return has_wm_state(display, probe); }, 0.5, 0.05);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+  }
   XCloseDisplay(display);
-  if (!managing || !process_.running()) {
+  if (!managing || !takes_windows || !process_.running()) {
     const std::string log = log_text();
     process_.stop(SIGTERM, 3.0);
     throw std::runtime_error("WindowManager: " + kind.name + " did not take the screen within " +

@@ -27,7 +27,8 @@ const std::vector<WindowManagerKind>& desktop_window_managers();
 bool program_installed(const std::string& program);
 
 // Starts the window manager on $DISPLAY and returns once it manages the screen: it owns the
-// ICCCM WM_S<n> selection and, when compositing, the _NET_WM_CM_S<n> selection. Its output goes
+// ICCCM WM_S<n> selection and, when compositing, the _NET_WM_CM_S<n> selection, and it has
+// taken in a window of the harness's own (set WM_STATE on it). Its output goes
 // to a file kept in a temp folder, which also serves as its HOME and XDG folders so that no
 // settings of the machine's user are read or written. A window manager that needs a session
 // bus gets one of its own (dbus-daemon), whose services end with it. The destructor stops the
