@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game_driver.h"
 #include "harness.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
@@ -251,9 +252,24 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
       x.wait_for_picture(menu, 10.0, &shown);
       EXPECT_SAME_PICTURE(shown, menu);
 
+      // Exit lit, then the button held until the game answers, as a hand holds it: while the
+      // menu redraws its lit button on every pass, the library can miss a short press.
       x.wait_for_pointer_still();
-      x.click_at(400, 480);
-      const std::optional<harness::ExitStatus> status = game.wait(10.0);
+      x.move(100, x.pointer().y);
+      harness::sleep_for(0.03);
+      x.move(100, 480);
+      harness::sleep_for(0.03);
+      x.move(400, 480);
+      harness::Picture lit = menu;
+      harness::draw_masked(
+         lit, harness::Picture::load("/usr/share/games/steadyhand/BITMAP/menu_exit.bmp"), 273, 438);
+      x.wait_for_picture(lit, 5.0, &shown);
+      EXPECT_SAME_PICTURE(shown, lit);
+      x.button_down();
+      std::optional<harness::ExitStatus> status = game.wait(5.0);
+      x.button_up();
+      if (!status)
+         status = game.wait(5.0);
       ASSERT_TRUE(status.has_value()) << "the game still runs after Exit was clicked";
       EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
    }
