@@ -4,8 +4,10 @@
 // onto the start pad), and a short move along the path keeps the level going.
 #include <allegro.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +71,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
             harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
             return last == with_sprite;
          };
-         if (harness::wait_until(seen, timeout_s, 0.02))
+         if (harness::wait_until(seen, timeout_s, 0.1))
             return ::testing::AssertionSuccess();
       } catch (const std::runtime_error &e) {
          return ::testing::AssertionFailure() << e.what() << " while waiting for " << what;
@@ -80,10 +82,14 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
 
    // Relative motion, as a hand gives it: wherever the compositor's pointer is, it goes from
    // there, so a level start that left the real pointer elsewhere ends the level.
+   // Paced as a quick hand moves (about 300 px/s): KWin drops an Xwayland that falls behind
+   // reading its events, which a busy machine's Xwayland does under a flood of motion.
    void walk(const std::vector<route_point> &route, size_t from, size_t to)
    {
-      for (size_t i = from; i < to; ++i)
+      for (size_t i = from; i < to; ++i) {
          session_->pointer_by(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
+         harness::sleep_for(0.003);
+      }
    }
 
    // The level has started: its first steps from the start point keep it going. Where the
@@ -127,7 +133,17 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
       return ::testing::AssertionSuccess();
    }
 
+   void TearDown() override
+   {
+      x_.reset();
+      game_.reset();
+      if (HasFailure() && session_)
+         std::cerr << harness::compositor_name(GetParam()) << " said:\n"
+                   << session_->log_text() << "\n";
+   }
+
    const Picture sprite_ = harness::game_picture("cursor");
+   std::atomic<bool> x_lost_{false};
    std::unique_ptr<harness::WaylandSession> session_;
    std::unique_ptr<harness::GameProcess> game_;
    std::unique_ptr<harness::XClient> x_;
@@ -135,20 +151,41 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
 
 TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
 {
-   try {
-      session_ = std::make_unique<harness::WaylandSession>(GetParam());
-   } catch (const harness::CompositorUnavailable &e) {
-      GTEST_SKIP() << compositor_name(GetParam()) << " cannot run here: " << e.what();
-   }
    const std::vector<route_point> level1 = route_of(1), level2 = route_of(2);
    ASSERT_GT(level1.size(), first_steps);
    ASSERT_GT(level2.size(), first_steps);
 
-   game_ = std::make_unique<harness::GameProcess>();
-   x_ = std::make_unique<harness::XClient>();
-   ASSERT_TRUE(x_->wait_for_window(15.0)) << "no game window on Xwayland; the compositor said:\n"
-                                         << session_->log_text();
-   ASSERT_TRUE(shows(harness::menu_screen(MenuButton::none), "menu", 10.0));
+   // Under load, KWin 5.27 at times drops its Xwayland while the game's window first appears
+   // ("error in client communication") and may then end itself; the desktop is started anew
+   // then, at most three times, before anything of the game is tested.
+   for (int attempt = 1;; ++attempt) {
+      try {
+         session_ = std::make_unique<harness::WaylandSession>(GetParam());
+      } catch (const harness::CompositorUnavailable &e) {
+         GTEST_SKIP() << compositor_name(GetParam()) << " cannot run here: " << e.what();
+      }
+      game_ = std::make_unique<harness::GameProcess>();
+      x_ = std::make_unique<harness::XClient>();
+      harness::outlive_display_loss(*x_, x_lost_);
+      const bool window = x_->wait_for_window(15.0);
+      if (window && !x_lost_) {
+         const ::testing::AssertionResult menu =
+            shows(harness::menu_screen(MenuButton::none), "menu", 20.0);
+         if (menu && !x_lost_)
+            break;
+         ASSERT_TRUE(x_lost_ && attempt < 3) << menu.message();
+      } else {
+         ASSERT_TRUE(x_lost_ && attempt < 3)
+            << "no game window on Xwayland; the compositor said:\n" << session_->log_text();
+      }
+      std::cerr << "attempt " << attempt << ": " << compositor_name(GetParam())
+                << " dropped its Xwayland before the game's menu showed; it said:\n"
+                << session_->log_text() << "\n";
+      x_.reset();
+      game_.reset();
+      session_.reset();
+      x_lost_ = false;
+   }
 
    // Start is clicked with the compositor's own pointer, reaching it from the left margin.
    const Point origin = x_->origin();
@@ -169,8 +206,6 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
    ASSERT_TRUE(shows(harness::banner_screen(1, 50), "banner1", 3.0));
    ASSERT_TRUE(level_goes_on(2, level2));
    EXPECT_TRUE(game_->running());
-   x_.reset();
-   game_.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Wayland,

@@ -272,8 +272,7 @@ struct WaylandSession::Impl {
                            {"HOME", dir + "/home"},
                            {"DBUS_SESSION_BUS_ADDRESS", bus_address},
                            {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
-                           {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                           {"QT_QPA_PLATFORM", "wayland"}},
+                           {"LIBGL_ALWAYS_SOFTWARE", "1"}},
                           {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
     if (!wait_for_file(dir + "/" + socket_name, 30.0)) fail("kwin_wayland opened no socket in 30 s");
     env.set("WAYLAND_DISPLAY", dir + "/" + socket_name);
@@ -578,6 +577,17 @@ void WaylandSession::button(bool pressed)
   }
 }
 
+void outlive_display_loss(XClient &x, std::atomic<bool> &lost)
+{
+  // Xlib's own handler for the lost connection ends the process before the exit handler is
+  // asked; one that returns lets each connection's exit handler decide (the default one still
+  // ends the process for connections without a handler of their own).
+  XSetIOErrorHandler([](Display *) { return 0; });
+  XSetIOErrorExitHandler(
+      x.display(), [](Display *, void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); },
+      &lost);
+}
+
 Picture grab_window(XClient &x)
 {
   XWindowAttributes attributes;
@@ -602,7 +612,7 @@ bool wait_for_window_picture(XClient &x, const Picture &expected, double timeout
         shown = grab_window(x);
         return shown == expected;
       },
-      timeout_s, 0.02);
+      timeout_s, 0.1);
   if (last) *last = shown;
   return seen;
 }

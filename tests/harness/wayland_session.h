@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,11 @@ class WaylandSession {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Xlib ends the whole process when a connection loses its X server; a compositor that drops its
+// Xwayland must end the test with a message instead. `lost` turns true once that happened; it
+// must outlive the connection. Sets the process's I/O error handler for this.
+void outlive_display_loss(XClient &x, std::atomic<bool> &lost);
 
 // The game's window read through Xwayland (XGetImage on the window itself: a rootless Xwayland
 // keeps no picture of its windows in the root window).
