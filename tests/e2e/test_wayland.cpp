@@ -55,28 +55,32 @@ std::vector<route_point> route_of(int level)
 
 class Wayland : public ::testing::TestWithParam<Compositor> {
  protected:
-   // The window shows `expected`, or, where the game draws the pointer's sprite itself, that
-   // with the sprite's tip on the pointer.
+   // Whether the game draws the pointer's sprite into the window itself (with its tip on the
+   // pointer), as it does during a run where the window system's pointer must stay hidden.
+   enum class Sprite { drawn, not_drawn, either };
+
+   // The window shows `expected`, with or without the sprite drawn in.
    ::testing::AssertionResult shows(const Picture &expected, const std::string &what,
-                                    double timeout_s = 5.0)
+                                    double timeout_s = 5.0, Sprite sprite = Sprite::either)
    {
       Picture last, with_sprite;
       try {
          const auto seen = [&] {
             last = harness::grab_window(*x_);
-            if (last == expected)
+            if (sprite != Sprite::drawn && last == expected)
                return true;
             const Point tip = x_->pointer();
             with_sprite = expected;
             harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
-            return last == with_sprite;
+            return sprite != Sprite::not_drawn && last == with_sprite;
          };
          if (harness::wait_until(seen, timeout_s, 0.1))
             return ::testing::AssertionSuccess();
       } catch (const std::runtime_error &e) {
          return ::testing::AssertionFailure() << e.what() << " while waiting for " << what;
       }
-      return harness::same_picture(last, expected, harness::current_test_name() + "." + what)
+      return harness::same_picture(last, sprite == Sprite::drawn ? with_sprite : expected,
+                                   harness::current_test_name() + "." + what)
              << "\n(" << what << ", waited " << timeout_s << " s)";
    }
 
@@ -122,7 +126,9 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
       const Point seen = x_->pointer();
       if (!game_->running())
          return ::testing::AssertionFailure() << "the game ended at level " << level;
-      shown = shows(harness::level_screen(level), name + "_after_first_steps", 0.5);
+      // Under sway the window system's pointer stays shown; elsewhere the game draws it.
+      shown = shows(harness::level_screen(level), name + "_after_first_steps", 0.5,
+                    GetParam() == Compositor::sway ? Sprite::not_drawn : Sprite::drawn);
       if (!shown)
          return shown << "\n(the first steps from the start point ended level " << level
                       << "; the game saw the pointer at " << seen << ")";
