@@ -287,10 +287,13 @@ TEST_F(RunLevel, EscapeComesFirst)
    EXPECT_TRUE(pointer_moved);
    EXPECT_EQ(x.pixel(100, 300), static_cast<uint32_t>(path_green));
 
-   // Escape pressed in the same input batch as a move onto the path inside the finish band:
-   // the Escape test comes before the finish test, so the run is not finished.
+   // Escape held as the pointer reaches the path inside the finish band: not finished. Whether
+   // a key and a move sent together land in one input batch, and in which order the run sees
+   // them, is a race inside the library's input thread, so the key is held until the library
+   // reports it before the pointer moves.
    const bool finished_in_band = play(0, [&](harness::XClient &hand) {
       hand.key_down(XK_Escape);
+      harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
       hand.move(100, 20);
       harness::sleep_for(0.1);
       hand.key_up(XK_Escape);
