@@ -136,7 +136,10 @@ bool run_level(int counter)
    const bool started = move == pointer_move::lost ? pointer_reaches_pad(image, path_colour)
                                                     : pointer_brought_in(image, move);
    while (started) {
-      if (key[KEY_ESC] || !pointer_in_window())
+      // Escape is read right before the position, with nothing between: asked between them,
+      // whether the pointer is in the window let an Escape pressed with a move into the finish
+      // band finish the level, 4 times in 10.
+      if (!pointer_in_window() || key[KEY_ESC])
          break;
       const int position = mouse_pos;
       const int x = position >> 16;
