@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -300,6 +301,64 @@ int Random::below(int n) { return static_cast<int>(uniform() * n); }
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
+void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
+{
+   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, 600);
+   add_stop(gradient, 0, top);
+   add_stop(gradient, 1, bottom);
+   cairo_set_source(cr, gradient);
+   cairo_paint(cr);
+   cairo_pattern_destroy(gradient);
+}
+
+void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
+{
+   cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
+   add_stop(spot, 0, colour, alpha);
+   add_stop(spot, 1, colour, 0);
+   cairo_set_source(cr, spot);
+   cairo_arc(cr, x, y, radius, 0, 2 * 3.14159265358979323846);
+   cairo_fill(cr);
+   cairo_pattern_destroy(spot);
+}
+
+void vignette(cairo_t *cr, double strength)
+{
+   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
+   add_stop(shade, 0, {0, 0, 0}, 0);
+   add_stop(shade, 1, {0, 0, 0}, strength);
+   cairo_set_source(cr, shade);
+   cairo_paint(cr);
+   cairo_pattern_destroy(shade);
+}
+
+bool same_cell(Rgb a, Rgb b)
+{
+   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
+}
+
+Rgb out_of_cell(Rgb c, Rgb path)
+{
+   int *channels[] = {&c.r, &c.g, &c.b};
+   const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
+   int best_channel = 0, best_value = 0, best_change = 1000;
+   for (int i = 0; i < 3; ++i) {
+      const int candidates[] = {cells[i] * 8 - 1, cells[i] * 8 + 8};
+      for (int value : candidates) {
+         if (value < 0 || value > 255)
+            continue;
+         const int change = std::abs(value - *channels[i]);
+         if (change < best_change) {
+            best_change = change;
+            best_channel = i;
+            best_value = value;
+         }
+      }
+   }
+   *channels[best_channel] = best_value;
+   return c;
+}
+
 Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int width, int height)
 {
    Image out(width, height, pink);
@@ -327,21 +386,14 @@ Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int
    return out;
 }
 
-}  // namespace art
-
-// ---------------------------------------------------------------------------------------------
-// Writing the files
-
-namespace {
-
-bool save_picture(const art::Image &image, const std::string &path)
+bool save_picture(const Image &image, const std::string &path)
 {
    BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
    if (!bitmap)
       return false;
    for (int y = 0; y < image.h; ++y) {
       for (int x = 0; x < image.w; ++x) {
-         const art::Rgb c = image.at(x, y);
+         const Rgb c = image.at(x, y);
          putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
       }
    }
@@ -353,7 +405,11 @@ bool save_picture(const art::Image &image, const std::string &path)
    return saved;
 }
 
-}  // namespace
+}  // namespace art
+
+// ---------------------------------------------------------------------------------------------
+// Writing the files
+
 
 int write_pictures(const std::string &game_dir)
 {
@@ -380,7 +436,7 @@ int write_pictures(const std::string &game_dir)
    int failures = 0;
    for (const auto &[name, draw] : pictures) {
       const std::string path = folder + "/" + name;
-      if (!save_picture(draw(), path)) {
+      if (!art::save_picture(draw(), path)) {
          std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
          ++failures;
       }

@@ -106,8 +106,22 @@ class Random {
    std::uint32_t state_;
 };
 
+// Backgrounds: a top-to-bottom gradient over the window, a soft round glow, darkened corners.
+void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom);
+void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha);
+void vignette(cairo_t *cr, double strength);
+
+// A level's path is its one exact colour: no other pixel may share it, nor even fall in its
+// 15-bit colour cell, so the path stays unique at any colour depth the picture is loaded at.
+bool same_cell(Rgb a, Rgb b);
+// The nearest colour to c outside the path colour's cell: one channel moved just past the cell.
+Rgb out_of_cell(Rgb c, Rgb path);
+
 // A full picture and a sprite cut from pictures: pixels whose layer alpha is zero become pink.
 Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int width, int height);
+
+// Writes the image as a 24-bit BMP through the library's own writer; false when it cannot.
+bool save_picture(const Image &image, const std::string &path);
 
 // The pictures, each drawn by its part.
 Image draw_level(int number);  // 1 .. 4

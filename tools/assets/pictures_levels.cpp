@@ -128,37 +128,6 @@ void route_shape(cairo_t *cr, const std::vector<Point> &points, double width, do
 // ---------------------------------------------------------------------------------------------
 // Backgrounds
 
-void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
-{
-   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_h);
-   add_stop(gradient, 0, top);
-   add_stop(gradient, 1, bottom);
-   cairo_set_source(cr, gradient);
-   cairo_paint(cr);
-   cairo_pattern_destroy(gradient);
-}
-
-void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
-{
-   cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
-   add_stop(spot, 0, colour, alpha);
-   add_stop(spot, 1, colour, 0);
-   cairo_set_source(cr, spot);
-   cairo_arc(cr, x, y, radius, 0, 2 * pi);
-   cairo_fill(cr);
-   cairo_pattern_destroy(spot);
-}
-
-void vignette(cairo_t *cr, double strength)
-{
-   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
-   add_stop(shade, 0, {0, 0, 0}, 0);
-   add_stop(shade, 1, {0, 0, 0}, strength);
-   cairo_set_source(cr, shade);
-   cairo_paint(cr);
-   cairo_pattern_destroy(shade);
-}
-
 void meadow(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {118, 178, 74}, {62, 128, 52});
@@ -469,37 +438,6 @@ void level_caption(cairo_t *cr, int number, const Level &level)
    cairo_stroke(cr);
    set_colour(cr, palette::cream, 0.9);
    show_text(cr, window_w - 14, window_h - 12, Align::right, caption);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The one exact colour: no other pixel may share it, nor even fall in its 15-bit colour cell,
-// so the path stays unique at any colour depth the picture is loaded at.
-
-bool same_cell(Rgb a, Rgb b)
-{
-   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
-}
-
-Rgb out_of_cell(Rgb c, Rgb path)
-{
-   int *channels[] = {&c.r, &c.g, &c.b};
-   const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
-   int best_channel = 0, best_value = 0, best_change = 1000;
-   for (int i = 0; i < 3; ++i) {
-      const int candidates[] = {cells[i] * 8 - 1, cells[i] * 8 + 8};
-      for (int value : candidates) {
-         if (value < 0 || value > 255)
-            continue;
-         const int change = std::abs(value - *channels[i]);
-         if (change < best_change) {
-            best_change = change;
-            best_channel = i;
-            best_value = value;
-         }
-      }
-   }
-   *channels[best_channel] = best_value;
-   return c;
 }
 
 Image compose(const Canvas &background, const Canvas &mask, Rgb path)

@@ -26,24 +26,6 @@ namespace {
 // A pack is given up after this many attempts; passing packs need one or two.
 const int max_attempts = 12;
 
-bool save_picture(const art::Image &image, const std::string &path)
-{
-   BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
-   if (!bitmap)
-      return false;
-   for (int y = 0; y < image.h; ++y)
-      for (int x = 0; x < image.w; ++x) {
-         const art::Rgb c = image.at(x, y);
-         putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
-      }
-   PALETTE palette;
-   for (int i = 0; i < PAL_SIZE; ++i)
-      palette[i].r = palette[i].g = palette[i].b = palette[i].filler = 0;
-   const bool saved = save_bmp(path.c_str(), bitmap, palette) == 0;
-   destroy_bitmap(bitmap);
-   return saved;
-}
-
 std::string read_all(std::FILE *file)
 {
    std::string text;
@@ -143,7 +125,7 @@ std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const st
       const std::string path = folder + "/BITMAP/" + level_files[level - 1];
       const art::Image picture =
          draw_level(level, ways[level - 1], grade_of(d, level), look, pack_tag(seed, d));
-      if (!save_picture(picture, path)) {
+      if (!art::save_picture(picture, path)) {
          cannot_write = true;
          return "cannot write " + path;
       }
@@ -190,7 +172,7 @@ bool write_other_pictures(const std::string &folder, std::string &fault)
    };
    for (int i = 0; i < 8; ++i) {
       const std::string path = folder + "/BITMAP/" + other_files[i];
-      if (!save_picture(draw[i](), path)) {
+      if (!art::save_picture(draw[i](), path)) {
          fault = "cannot write " + path;
          return false;
       }

@@ -30,43 +30,12 @@ struct theme {
 // ---------------------------------------------------------------------------------------------
 // Backgrounds
 
-void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
-{
-   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_h);
-   art::add_stop(gradient, 0, top);
-   art::add_stop(gradient, 1, bottom);
-   cairo_set_source(cr, gradient);
-   cairo_paint(cr);
-   cairo_pattern_destroy(gradient);
-}
-
-void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
-{
-   cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
-   art::add_stop(spot, 0, colour, alpha);
-   art::add_stop(spot, 1, colour, 0);
-   cairo_set_source(cr, spot);
-   cairo_arc(cr, x, y, radius, 0, 2 * pi);
-   cairo_fill(cr);
-   cairo_pattern_destroy(spot);
-}
-
-void vignette(cairo_t *cr, double strength)
-{
-   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
-   art::add_stop(shade, 0, {0, 0, 0}, 0);
-   art::add_stop(shade, 1, {0, 0, 0}, strength);
-   cairo_set_source(cr, shade);
-   cairo_paint(cr);
-   cairo_pattern_destroy(shade);
-}
-
 // A clover field: green shades, three-leaved clovers and a few bees' flowers.
 void clover_field(cairo_t *cr, art::Random &random)
 {
-   vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
+   art::vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
    for (int i = 0; i < 12; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
+      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
                 i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
    for (int i = 0; i < 260; ++i) {
       const double x = random.range(0, 800), y = random.range(0, 600);
@@ -92,13 +61,13 @@ void clover_field(cairo_t *cr, art::Random &random)
       cairo_arc(cr, x, y, r * 0.45, 0, 2 * pi);
       cairo_fill(cr);
    }
-   vignette(cr, 0.35);
+   art::vignette(cr, 0.35);
 }
 
 // A coral reef: deep water, light shafts, coral fans and fish.
 void coral_reef(cairo_t *cr, art::Random &random)
 {
-   vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
+   art::vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
    for (int i = 0; i < 6; ++i) {
       const double x = random.range(0, 800), spread = random.range(40, 90);
       cairo_move_to(cr, x - spread / 3, 0);
@@ -145,13 +114,13 @@ void coral_reef(cairo_t *cr, art::Random &random)
       cairo_arc(cr, random.range(0, 800), random.range(0, 600), random.range(1.5, 4), 0, 2 * pi);
       cairo_stroke(cr);
    }
-   vignette(cr, 0.4);
+   art::vignette(cr, 0.4);
 }
 
 // A red mesa: sandstone layers, boulders and dry shrubs.
 void red_mesa(cairo_t *cr, art::Random &random)
 {
-   vertical_gradient(cr, {190, 100, 60}, {110, 46, 40});
+   art::vertical_gradient(cr, {190, 100, 60}, {110, 46, 40});
    const Rgb layers[] = {{206, 120, 70}, {160, 72, 52}, {224, 150, 96}, {136, 60, 50}};
    for (double y = -10; y < 620;) {
       const double thickness = random.range(22, 54), phase = random.range(0, 2 * pi);
@@ -186,16 +155,16 @@ void red_mesa(cairo_t *cr, art::Random &random)
       }
       cairo_stroke(cr);
    }
-   vignette(cr, 0.45);
+   art::vignette(cr, 0.45);
 }
 
 // A comet's tail: night sky, nebulae, stars and a comet streaking across.
 void comet_tail(cairo_t *cr, art::Random &random)
 {
-   vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
+   art::vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
    const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
    for (int i = 0; i < 14; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
+      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
                 clouds[i % 3], random.range(0.12, 0.3));
    for (int i = 0; i < 650; ++i) {
       const double x = random.range(0, 800), y = random.range(0, 600);
@@ -217,8 +186,8 @@ void comet_tail(cairo_t *cr, art::Random &random)
    cairo_close_path(cr);
    cairo_fill(cr);
    cairo_pattern_destroy(tail);
-   soft_spot(cr, cx, cy, 14, {230, 250, 255}, 0.9);
-   vignette(cr, 0.5);
+   art::soft_spot(cr, cx, cy, 14, {230, 250, 255}, 0.9);
+   art::vignette(cr, 0.5);
 }
 
 const theme themes[] = {
@@ -375,34 +344,6 @@ void caption(cairo_t *cr, const std::string &text)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The one exact colour: no other pixel may share it, nor even its 15-bit colour cell, so the
-// path stays unique at any colour depth the picture is loaded at.
-
-bool same_cell(Rgb a, Rgb b)
-{
-   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
-}
-
-// The nearest colour outside the path colour's cell: one channel moved just past the cell.
-Rgb out_of_cell(Rgb c, Rgb path)
-{
-   int *channels[] = {&c.r, &c.g, &c.b};
-   const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
-   int best_channel = 0, best_value = 0, best_change = 1000;
-   for (int i = 0; i < 3; ++i)
-      for (int value : {cells[i] * 8 - 1, cells[i] * 8 + 8}) {
-         const int change = std::abs(value - *channels[i]);
-         if (value >= 0 && value <= 255 && change < best_change) {
-            best_change = change;
-            best_channel = i;
-            best_value = value;
-         }
-      }
-   *channels[best_channel] = best_value;
-   return c;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Which pixels are path: those wholly inside the route's stroke or the pad, worked out in whole
 // half-pixels rather than taken from the drawing, so that the path is the same set of pixels
 // whatever the drawing library's rounding.
@@ -501,11 +442,11 @@ art::Image compose(const art::Canvas &background, const art::Canvas &mask, const
             continue;
          }
          const int coverage = std::min(254, static_cast<int>(row[x] >> 24));
-         if (coverage == 0 && !same_cell(out.at(x, y), path))
+         if (coverage == 0 && !art::same_cell(out.at(x, y), path))
             continue;
          Rgb c = art::mix(out.at(x, y), path, coverage / 255.0);
-         if (same_cell(c, path))
-            c = out_of_cell(c, path);
+         if (art::same_cell(c, path))
+            c = art::out_of_cell(c, path);
          out.set(x, y, c);
       }
    }
