@@ -46,7 +46,8 @@ int main(int argc, char **argv)
       return icons(argc, argv);
    if (argc == 3 && std::strcmp(argv[1], "--window-icon") == 0)
       return write_window_icon(argv[2], window_icon_size);
-   if (argc != 2)
+   // An option it does not know is no folder to fill.
+   if (argc != 2 || argv[1][0] == '-')
       return usage();
    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
       std::fprintf(stderr, "steadyhand-assets: cannot start Allegro: %s\n", allegro_error);
