@@ -31,9 +31,11 @@ install(DIRECTORY ${GAME_DIR}/BITMAP DESTINATION ${STEADYHAND_INSTALL_DATADIR}
         FILES_MATCHING PATTERN "*.bmp")
 install(DIRECTORY ${GAME_DIR}/SOUND DESTINATION ${STEADYHAND_INSTALL_DATADIR}
         FILES_MATCHING PATTERN "*.mid" PATTERN "*.wav")
-if(TARGET steadyhand-check)
-  install(TARGETS steadyhand-check RUNTIME DESTINATION ${STEADYHAND_INSTALL_GAMESDIR})
-endif()
+foreach(tool steadyhand-check steadyhand-levels)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${STEADYHAND_INSTALL_GAMESDIR})
+  endif()
+endforeach()
 
 install(DIRECTORY ${ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
 install(FILES packaging/org.example.steadyhand.metainfo.xml
