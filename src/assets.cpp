@@ -288,18 +288,10 @@ BITMAP *load_bmp_without_palette(PACKFILE *packfile)
    return load_bmp_pf(packfile, nullptr);
 }
 
-uint32_t big_endian(const std::string &bytes, size_t at)
-{
-   uint32_t value = 0;
-   for (size_t i = at; i < at + 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(bytes[i]);
-   return value;
-}
-
-// The library's WAV and MIDI loaders allocate as much as a chunk's length claims before reading
-// it, so a few hostile bytes can ask for gigabytes: every chunk must fit in the file. The walks
-// follow the loaders' own: chunk after chunk with no padding, and tracks straight after the
-// 14-byte MIDI header whatever length it states.
+// The library's WAV loader allocates as much as a chunk's length claims before reading it, so a
+// few hostile bytes can ask for gigabytes: every chunk must fit in the file. The walk follows
+// the loader's own: chunk after chunk with no padding. Tunes get a closer walk of their own,
+// as the library's player reads them.
 bool sound_chunks_fit(const std::string &bytes)
 {
    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
@@ -314,26 +306,6 @@ bool sound_chunks_fit(const std::string &bytes)
    // Fewer than four bytes left are skipped; a chunk name without its whole length is read as a
    // length of all ones.
    return bytes.size() - at < 4;
-}
-
-bool music_tracks_fit(const std::string &bytes)
-{
-   // A tune in a RIFF wrapper starts after the wrapper's own 20 bytes.
-   const size_t start = bytes.size() >= 20 && bytes.compare(0, 4, "RIFF") == 0 &&
-                              bytes.compare(8, 4, "RMID") == 0
-                           ? 20
-                           : 0;
-   if (bytes.size() < start + 14 || bytes.compare(start, 4, "MThd") != 0)
-      return false;
-   const unsigned tracks = static_cast<unsigned char>(bytes[start + 10]) << 8 |
-                           static_cast<unsigned char>(bytes[start + 11]);
-   size_t at = start + 14;
-   for (unsigned track = 0; track < tracks; ++track) {
-      if (bytes.size() - at < 8 || big_endian(bytes, at + 4) > bytes.size() - at - 8)
-         return false;
-      at += 8 + big_endian(bytes, at + 4);
-   }
-   return true;
 }
 
 }  // namespace
@@ -405,8 +377,7 @@ SAMPLE *read_sound(const char *path)
 MIDI *read_music(const char *path)
 {
    const asset_file file = read_asset_file(path);
-   if (file.state != asset_state::read || !music_tracks_fit(file.bytes) ||
-       !music_plays_safely(file.bytes))
+   if (file.state != asset_state::read || !music_plays_safely(file.bytes))
       return nullptr;
    return load_from_bytes(file.bytes, load_midi_pf);
 }
