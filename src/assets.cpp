@@ -289,17 +289,21 @@ BITMAP *load_bmp_without_palette(PACKFILE *packfile)
 }
 
 // The library's WAV loader allocates as much as a chunk's length claims before reading it, so a
-// few hostile bytes can ask for gigabytes: every chunk must fit in the file. The walk follows
-// the loader's own: chunk after chunk with no padding. Tunes get a closer walk of their own,
+// few hostile bytes can ask for gigabytes: every chunk must fit in the file, and there is one
+// chunk of sound data. The walk follows the loader's own: chunk after chunk with no padding. Tunes get a closer walk of their own,
 // as the library's player reads them.
 bool sound_chunks_fit(const std::string &bytes)
 {
    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
       return false;
    size_t at = 12;
+   int sound_data_chunks = 0;
    while (bytes.size() - at >= 8) {
       const uint32_t length = little_endian(bytes, at + 4, 4);
       if (length > bytes.size() - at - 8)
+         return false;
+      // The loader makes a new sample for every data chunk and loses the one before.
+      if (bytes.compare(at, 4, "data") == 0 && ++sound_data_chunks > 1)
          return false;
       at += 8 + length;
    }

@@ -204,6 +204,16 @@ int main(int argc, char **argv)
        }()},
       {"regression_wav_data_claims_4gb.wav", wav_claiming_data(0xFFFFFFF0)},
       {"regression_wav_data_length_cut_short.wav", wav(1, 8, 0, false).substr(0, 43)},
+      // A second chunk of sound data: the library dropped the sample made for the first.
+      {"regression_wav_two_data_chunks.wav",
+       [] {
+          bytes file = wav(1, 8, 4, false);
+          file += file.substr(36);
+          file.replace(4, 4, std::string(4, '\0'));
+          for (int i = 0; i < 4; ++i)
+             file[4 + i] = static_cast<char>((file.size() - 8) >> (8 * i) & 0xFF);
+          return file;
+       }()},
       {"mono_8bit.wav", wav(1, 8, 40, false)},
       {"stereo_16bit.wav", wav(2, 16, 20, true)},
    };
