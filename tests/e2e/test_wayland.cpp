@@ -31,6 +31,8 @@ const int start_y = 570;
 const int finish_row = 38;
 const pixel_box label_box = {370, 10, 425, 17};
 const Point start_button = {405, 255};
+// The bottom-right corner of the compositor's 1024 x 768 output.
+const Point screen_corner = {1023, 767};
 // Left of every menu button: the pointer reaches Start along this column, so that no other
 // button lights on the way.
 const int margin_x = 100;
@@ -64,21 +66,28 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
                                     double timeout_s = 5.0, Sprite sprite = Sprite::either)
    {
       Picture last, with_sprite;
-      try {
-         const auto seen = [&] {
+      // A window that the compositor is still mapping cannot be read yet: that is "not shown
+      // yet", not a failure, until the time is up.
+      std::string unreadable;
+      const auto seen = [&] {
+         try {
             last = harness::grab_window(*x_);
-            if (sprite != Sprite::drawn && last == expected)
-               return true;
-            const Point tip = x_->pointer();
-            with_sprite = expected;
-            harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
-            return sprite != Sprite::not_drawn && last == with_sprite;
-         };
-         if (harness::wait_until(seen, timeout_s, 0.1))
-            return ::testing::AssertionSuccess();
-      } catch (const std::runtime_error &e) {
-         return ::testing::AssertionFailure() << e.what() << " while waiting for " << what;
-      }
+         } catch (const std::runtime_error &e) {
+            unreadable = e.what();
+            return false;
+         }
+         unreadable.clear();
+         if (sprite != Sprite::drawn && last == expected)
+            return true;
+         const Point tip = x_->pointer();
+         with_sprite = expected;
+         harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
+         return sprite != Sprite::not_drawn && last == with_sprite;
+      };
+      if (harness::wait_until(seen, timeout_s, 0.1))
+         return ::testing::AssertionSuccess();
+      if (!unreadable.empty())
+         return ::testing::AssertionFailure() << unreadable << " while waiting for " << what;
       return harness::same_picture(last, sprite == Sprite::drawn ? with_sprite : expected,
                                    harness::current_test_name() + "." + what)
              << "\n(" << what << ", waited " << timeout_s << " s)";
@@ -170,6 +179,9 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
       } catch (const harness::CompositorUnavailable &e) {
          GTEST_SKIP() << compositor_name(GetParam()) << " cannot run here: " << e.what();
       }
+      // The compositor's pointer waits in the output's far corner, outside wherever the game's
+      // window is placed: a window that opens under the pointer lights the button beneath it.
+      session_->pointer_to(screen_corner.x, screen_corner.y);
       game_ = std::make_unique<harness::GameProcess>();
       x_ = std::make_unique<harness::XClient>();
       harness::outlive_display_loss(*x_, x_lost_);
