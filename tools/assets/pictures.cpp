@@ -391,10 +391,13 @@ bool save_picture(const Image &image, const std::string &path)
    BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
    if (!bitmap)
       return false;
+   // Straight into the memory bitmap's rows: a putpixel call per pixel took longer than the
+   // library's writer.
    for (int y = 0; y < image.h; ++y) {
+      auto *row = reinterpret_cast<std::uint32_t *>(bitmap->line[y]);
       for (int x = 0; x < image.w; ++x) {
-         const Rgb c = image.at(x, y);
-         putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
+         const std::uint32_t c = image.px[static_cast<std::size_t>(y) * image.w + x];
+         row[x] = static_cast<std::uint32_t>(makecol32(c >> 16 & 255, c >> 8 & 255, c & 255));
       }
    }
    PALETTE palette;
@@ -418,13 +421,15 @@ int write_pictures(const std::string &game_dir)
    std::error_code error;
    std::filesystem::create_directories(folder, error);
 
+   const art::Image menu = art::draw_menu();
+   const art::Image help = art::draw_help();
    const std::pair<const char *, std::function<art::Image()>> pictures[] = {
-       {"menu.bmp", art::draw_menu},
-       {"menu_start.bmp", [] { return art::draw_menu_highlight(0); }},
-       {"menu_help.bmp", [] { return art::draw_menu_highlight(1); }},
-       {"menu_exit.bmp", [] { return art::draw_menu_highlight(2); }},
-       {"help.bmp", art::draw_help},
-       {"menu_back.bmp", art::draw_help_back_highlight},
+       {"menu.bmp", [&] { return menu; }},
+       {"menu_start.bmp", [&] { return art::draw_menu_highlight(menu, 0); }},
+       {"menu_help.bmp", [&] { return art::draw_menu_highlight(menu, 1); }},
+       {"menu_exit.bmp", [&] { return art::draw_menu_highlight(menu, 2); }},
+       {"help.bmp", [&] { return help; }},
+       {"menu_back.bmp", [&] { return art::draw_help_back_highlight(help); }},
        {"cursor.bmp", art::draw_cursor},
        {"a.bmp", [] { return art::draw_level(1); }},
        {"b.bmp", [] { return art::draw_level(2); }},

@@ -126,9 +126,10 @@ bool save_picture(const Image &image, const std::string &path);
 // The pictures, each drawn by its part.
 Image draw_level(int number);  // 1 .. 4
 Image draw_menu();
-Image draw_menu_highlight(int button);  // 0 Start, 1 Help, 2 Exit
+// A lit button cut from the menu or help picture drawn once, not drawn again for each button.
+Image draw_menu_highlight(const Image &menu, int button);  // 0 Start, 1 Help, 2 Exit
 Image draw_help();
-Image draw_help_back_highlight();
+Image draw_help_back_highlight(const Image &help);
 Image draw_cursor();
 Image draw_scary();
 

@@ -50,7 +50,14 @@ void night_backdrop(cairo_t *cr, std::uint32_t seed)
       add_stop(cloud, 0, clouds[i % 3], 0.3);
       add_stop(cloud, 1, clouds[i % 3], 0);
       cairo_set_source(cr, cloud);
+      // Past its radius a cloud is wholly clear: painting only the square around it leaves
+      // every pixel as painting the whole picture would, in a fraction of the time.
+      cairo_save(cr);
+      cairo_rectangle(cr, std::floor(x - r), std::floor(y - r),
+                      std::ceil(x + r) - std::floor(x - r), std::ceil(y + r) - std::floor(y - r));
+      cairo_clip(cr);
       cairo_paint(cr);
+      cairo_restore(cr);
       cairo_pattern_destroy(cloud);
    }
    for (int i = 0; i < 260; ++i) {
@@ -446,9 +453,9 @@ Image draw_menu()
    return canvas.image();
 }
 
-Image draw_menu_highlight(int button)
+Image draw_menu_highlight(const Image &menu, int button)
 {
-   return lit_sprite(draw_menu(), menu_buttons[button], lit_margin, button_radius);
+   return lit_sprite(menu, menu_buttons[button], lit_margin, button_radius);
 }
 
 Image draw_help()
@@ -458,9 +465,9 @@ Image draw_help()
    return canvas.image();
 }
 
-Image draw_help_back_highlight()
+Image draw_help_back_highlight(const Image &help)
 {
-   return lit_sprite(draw_help(), back_button, 4, 10);
+   return lit_sprite(help, back_button, 4, 10);
 }
 
 void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_width,

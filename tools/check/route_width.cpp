@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <queue>
 #include <utility>
@@ -19,12 +20,13 @@ namespace {
 const double no_wall = 1e12;
 
 // Squared distance from each point of a line to the nearest point of `cost`'s lower envelope
-// of parabolas: cost[i] + (q - i)^2 (Felzenszwalb and Huttenlocher).
-void lower_envelope(const std::vector<double> &cost, std::vector<double> &out)
+// of parabolas: cost[i] + (q - i)^2 (Felzenszwalb and Huttenlocher). `root` and `bound` are
+// working space, kept by the caller so that each line does not allocate its own.
+void lower_envelope(const double *cost, int n, double *out, std::vector<int> &root,
+                    std::vector<double> &bound)
 {
-   const int n = static_cast<int>(cost.size());
-   std::vector<int> root(n);
-   std::vector<double> bound(n + 1);
+   root.resize(n);
+   bound.resize(n + 1);
    const auto meet = [&](int a, int b) {
       return ((cost[b] + double(b) * b) - (cost[a] + double(a) * a)) / (2.0 * (b - a));
    };
@@ -52,36 +54,58 @@ void lower_envelope(const std::vector<double> &cost, std::vector<double> &out)
    }
 }
 
+// Whether each pixel is a wall, row by row. A 32-bit memory bitmap, as the checker loads every
+// picture, is read straight from its rows: getpixel's call per pixel cost more than the rest.
+std::vector<char> walls_of(BITMAP *image, int path_colour, pixel_box covered)
+{
+   const int width = image->w;
+   const int height = image->h;
+   const bool direct = is_memory_bitmap(image) && bitmap_color_depth(image) == 32;
+   std::vector<char> wall(static_cast<std::size_t>(width) * height);
+   for (int y = 0; y < height; ++y) {
+      const std::uint32_t *row = reinterpret_cast<const std::uint32_t *>(image->line[y]);
+      for (int x = 0; x < width; ++x) {
+         const int pixel = direct ? static_cast<int>(row[x]) : getpixel(image, x, y);
+         const bool in_covered = x >= covered.left && x <= covered.right && y >= covered.top &&
+                                 y <= covered.bottom;
+         wall[static_cast<std::size_t>(y) * width + x] = in_covered || pixel != path_colour;
+      }
+   }
+   return wall;
+}
+
 // Each pixel's squared straight-line distance to the nearest wall pixel; walls are 0.
 std::vector<double> wall_distances(BITMAP *image, int path_colour, pixel_box covered)
 {
    const int width = image->w;
    const int height = image->h;
-   std::vector<double> distance(static_cast<std::size_t>(width) * height);
-   for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-         const bool in_covered = x >= covered.left && x <= covered.right && y >= covered.top &&
-                                 y <= covered.bottom;
-         const bool wall = in_covered || getpixel(image, x, y) != path_colour;
-         distance[static_cast<std::size_t>(y) * width + x] = wall ? 0 : no_wall;
+   const std::vector<char> wall = walls_of(image, path_colour, covered);
+   const auto index = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
+   // Columns first: the nearest wall in the column, found by a pass down and a pass up, which
+   // is what the lower envelope gives over costs of 0 and no_wall.
+   std::vector<double> distance(wall.size());
+   std::vector<int> gap(height);
+   for (int x = 0; x < width; ++x) {
+      int since = -1;  // rows since the last wall above, -1 before any
+      for (int y = 0; y < height; ++y) {
+         since = wall[index(x, y)] ? 0 : since < 0 ? -1 : since + 1;
+         gap[y] = since;
+      }
+      since = -1;
+      for (int y = height - 1; y >= 0; --y) {
+         since = wall[index(x, y)] ? 0 : since < 0 ? -1 : since + 1;
+         const int nearest = gap[y] < 0 ? since : since < 0 ? gap[y] : std::min(gap[y], since);
+         distance[index(x, y)] = nearest < 0 ? no_wall : double(nearest) * nearest;
       }
    }
-   // Columns first, then rows over the columns' results: the squared distance separates.
-   std::vector<double> line(height), result(height);
-   for (int x = 0; x < width; ++x) {
-      for (int y = 0; y < height; ++y)
-         line[y] = distance[static_cast<std::size_t>(y) * width + x];
-      lower_envelope(line, result);
-      for (int y = 0; y < height; ++y)
-         distance[static_cast<std::size_t>(y) * width + x] = result[y];
-   }
-   line.resize(width);
-   result.resize(width);
+   // Then rows over the columns' results: the squared distance separates.
+   std::vector<double> line(width);
+   std::vector<int> root;
+   std::vector<double> bound;
    for (int y = 0; y < height; ++y) {
-      const auto row = distance.begin() + static_cast<std::ptrdiff_t>(y) * width;
+      double *row = distance.data() + index(0, y);
       std::copy(row, row + width, line.begin());
-      lower_envelope(line, result);
-      std::copy(result.begin(), result.end(), row);
+      lower_envelope(line.data(), width, row, root, bound);
    }
    return distance;
 }

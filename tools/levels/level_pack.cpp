@@ -160,13 +160,15 @@ std::string pack_tag(std::uint32_t seed, difficulty d)
 
 bool write_other_pictures(const std::string &folder, std::string &fault)
 {
+   const art::Image menu = art::draw_menu();
+   const art::Image help = art::draw_help();
    const std::function<art::Image()> draw[8] = {
-      art::draw_menu,
-      [] { return art::draw_menu_highlight(0); },
-      [] { return art::draw_menu_highlight(1); },
-      [] { return art::draw_menu_highlight(2); },
-      art::draw_help,
-      art::draw_help_back_highlight,
+      [&] { return menu; },
+      [&] { return art::draw_menu_highlight(menu, 0); },
+      [&] { return art::draw_menu_highlight(menu, 1); },
+      [&] { return art::draw_menu_highlight(menu, 2); },
+      [&] { return help; },
+      [&] { return art::draw_help_back_highlight(help); },
       art::draw_cursor,
       art::draw_scary,
    };
