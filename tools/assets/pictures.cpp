@@ -128,16 +128,13 @@ const char font_folder[] = "/usr/share/fonts/truetype/dejavu/";
 
 struct LoadedFont {
    const char *file;
-   const char *family;
-   cairo_font_weight_t weight;
    cairo_font_face_t *face;
 };
 
 LoadedFont loaded_fonts[] = {
-    {"DejaVuSans.ttf", "DejaVu Sans", CAIRO_FONT_WEIGHT_NORMAL, nullptr},
-    {"DejaVuSans-Bold.ttf", "DejaVu Sans", CAIRO_FONT_WEIGHT_BOLD, nullptr},
-    {"DejaVuSerif-Bold.ttf", "DejaVu Serif", CAIRO_FONT_WEIGHT_BOLD, nullptr},
-    {"DejaVuSansCondensed-Bold.ttf", "DejaVu Sans Condensed", CAIRO_FONT_WEIGHT_BOLD, nullptr},
+    {"DejaVuSans.ttf", nullptr},
+    {"DejaVuSans-Bold.ttf", nullptr},
+    {"DejaVuSerif-Bold.ttf", nullptr},
 };
 
 FT_Library freetype = nullptr;
@@ -145,31 +142,35 @@ const cairo_user_data_key_t ft_face_key = {};
 
 void done_ft_face(void *face) { FT_Done_Face(static_cast<FT_Face>(face)); }
 
-cairo_font_face_t *open_font(LoadedFont &font)
+}  // namespace
+
+bool open_fonts(std::string &fault)
 {
-   if (font.face)
-      return font.face;
-   const std::string path = std::string(font_folder) + font.file;
-   FT_Face ft_face = nullptr;
-   if ((freetype || FT_Init_FreeType(&freetype) == 0) &&
-       FT_New_Face(freetype, path.c_str(), 0, &ft_face) == 0) {
+   for (LoadedFont &font : loaded_fonts) {
+      if (font.face)
+         continue;
+      const std::string path = std::string(font_folder) + font.file;
+      FT_Face ft_face = nullptr;
+      if ((!freetype && FT_Init_FreeType(&freetype) != 0) ||
+          FT_New_Face(freetype, path.c_str(), 0, &ft_face) != 0) {
+         fault = "cannot read " + path + " (package fonts-dejavu-core)";
+         return false;
+      }
       font.face = cairo_ft_font_face_create_for_ft_face(ft_face, 0);
       cairo_font_face_set_user_data(font.face, &ft_face_key, ft_face, done_ft_face);
-   } else {
-      std::fprintf(stderr,
-                   "steadyhand-assets: cannot read %s (package fonts-dejavu-core); "
-                   "the pictures fall back to the system's %s\n",
-                   path.c_str(), font.family);
-      font.face = cairo_toy_font_face_create(font.family, CAIRO_FONT_SLANT_NORMAL, font.weight);
    }
-   return font.face;
+   return true;
 }
-
-}  // namespace
 
 void use_font(cairo_t *cr, Font font, double size)
 {
-   cairo_set_font_face(cr, open_font(loaded_fonts[static_cast<int>(font)]));
+   cairo_font_face_t *face = loaded_fonts[static_cast<int>(font)].face;
+   // Without its face cairo would draw with whatever font the system picks.
+   if (!face) {
+      std::fprintf(stderr, "text drawn before open_fonts\n");
+      std::abort();
+   }
+   cairo_set_font_face(cr, face);
    cairo_set_font_size(cr, size);
    cairo_set_font_options(cr, fixed_font_options());
 }
@@ -416,6 +417,11 @@ bool save_picture(const Image &image, const std::string &path)
 
 int write_pictures(const std::string &game_dir)
 {
+   std::string fault;
+   if (!art::open_fonts(fault)) {
+      std::fprintf(stderr, "steadyhand-assets: %s\n", fault.c_str());
+      return 1;
+   }
    set_color_depth(32);
    const std::string folder = game_dir + "/BITMAP";
    std::error_code error;

@@ -69,9 +69,12 @@ class Canvas {
    int w_, h_;
 };
 
-enum class Font { sans, sans_bold, serif_bold, sans_condensed_bold };
+enum class Font { sans, sans_bold, serif_bold };
 
-// Selects a DejaVu face from its file with fixed, machine-independent font options.
+// Opens the DejaVu faces from their files before any text is drawn. False, with the file that
+// cannot be read in `fault`, when one is missing: no other font may stand in for it.
+bool open_fonts(std::string &fault);
+// Selects a face opened by open_fonts, with fixed, machine-independent font options.
 void use_font(cairo_t *cr, Font font, double size);
 void release_fonts();
 

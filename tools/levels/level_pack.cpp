@@ -160,6 +160,8 @@ std::string pack_tag(std::uint32_t seed, difficulty d)
 
 bool write_other_pictures(const std::string &folder, std::string &fault)
 {
+   if (!art::open_fonts(fault))
+      return false;
    const art::Image menu = art::draw_menu();
    const art::Image help = art::draw_help();
    const std::function<art::Image()> draw[8] = {
@@ -185,6 +187,8 @@ bool write_other_pictures(const std::string &folder, std::string &fault)
 pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &folder)
 {
    pack_outcome outcome;
+   if (!art::open_fonts(outcome.fault))
+      return outcome;
    for (int attempt = 1; attempt <= max_attempts; ++attempt) {
       outcome.attempts = attempt;
       bool cannot_write = false;
