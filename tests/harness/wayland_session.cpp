@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fake-input-client-protocol.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "virtual-pointer-client-protocol.h"
 
 namespace harness {
 
