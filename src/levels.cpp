@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "feedback.h"
+#include "path_line.h"
 #include "pointer_move.h"
 
 namespace {
@@ -29,6 +30,10 @@ const int last_level = 3;
 const int start_x = 400;
 const int start_y = 570;
 const int finish_row = 38;
+// The start point as the library packs a position into mouse_pos.
+const int start_position = start_x << 16 | start_y;
+// No position the library reports: a column or row never reaches 0xffff.
+const int no_position = -1;
 // The start pad, which holds the start point; where the move to the start point is lost, the
 // run begins once the pointer is on it.
 const int pad_left = 368;
@@ -68,19 +73,19 @@ bool pointer_brought_in(BITMAP *image, pointer_move move)
 }
 
 // Under sway the level starts where the player's pointer is, and the run begins once the
-// player has brought it onto the start pad, the window's pointer shown all along; false when
-// Escape ends the wait.
-bool pointer_reaches_pad(BITMAP *image, int path_colour)
+// player has brought it onto the start pad, the window's pointer shown all along. Answers the
+// first position found on the pad, or no_position when Escape ends the wait.
+int pointer_reaches_pad(BITMAP *image, int path_colour)
 {
    for (;;) {
       if (key[KEY_ESC])
-         return false;
+         return no_position;
       const int position = mouse_pos;
       const int x = position >> 16;
       const int y = position & 0xffff;
       if (pointer_in_window() && x >= pad_left && x <= pad_right && y >= pad_top &&
           y <= pad_bottom && getpixel(image, x, y) == path_colour)
-         return true;
+         return position;
       rest(10);
    }
 }
@@ -128,28 +133,40 @@ bool run_level(int counter)
    const int path_colour = getpixel(image, row.reference_x, row.reference_y);
 
    // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
-   // loop allows. It reads the position in one go: the column of one position with the row of
-   // a later one could be a wall the pointer never touched, and the row tested for the finish
-   // must be the row whose colour was just tested. getpixel answers -1 outside the image,
-   // which is never a path colour.
+   // loop allows, in one go: the column of one position with the row of a later one could be a
+   // wall the pointer never touched. The library reports one position per pointer event, and a
+   // quick hand moves tens of pixels in one, so every pixel on the line from the last position
+   // is tested; a pass that finds the pointer where it was tests nothing.
    bool finished = false;
-   const bool started = move == pointer_move::lost ? pointer_reaches_pad(image, path_colour)
-                                                    : pointer_brought_in(image, move);
-   while (started) {
+   int last = no_position;
+   if (move == pointer_move::lost)
+      last = pointer_reaches_pad(image, path_colour);
+   // A start point off the path ends the run before the pointer has moved.
+   else if (pointer_brought_in(image, move) && getpixel(image, start_x, start_y) == path_colour)
+      last = start_position;
+   while (last != no_position) {
       // Escape is read right before the position, with nothing between: asked between them,
       // whether the pointer is in the window let an Escape pressed with a move into the finish
       // band finish the level, 4 times in 10.
       if (!pointer_in_window() || key[KEY_ESC])
          break;
       const int position = mouse_pos;
-      const int x = position >> 16;
-      const int y = position & 0xffff;
-      if (getpixel(image, x, y) != path_colour)
-         break;
-      if (y <= finish_row) {
-         finished = true;
+      if (position == last)
+         continue;
+      // The start point is where the game put the pointer: reported after other positions, it
+      // is the window system taking that move late, and the positions before it came from
+      // before the move. A line never joins the two, and a return to the start gains nothing.
+      if (position == start_position) {
+         last = position;
+         continue;
+      }
+      const move_outcome outcome = follow_move(image, path_colour, last >> 16, last & 0xffff,
+                                               position >> 16, position & 0xffff, finish_row);
+      if (outcome != move_outcome::on_path) {
+         finished = outcome == move_outcome::finished;
          break;
       }
+      last = position;
    }
    if (move == pointer_move::taken_while_hidden)
       give_sprite_to_window();

@@ -35,7 +35,7 @@ std::vector<route_point> way_through(const std::string &path)
    set_color_depth(32);
    std::vector<route_point> route;
    if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
-      route = shortest_route(image, {400, 570}, 38, label_box);
+      route = hand_route(image, {400, 570}, 38, label_box);
       destroy_bitmap(image);
    }
    if (mine)

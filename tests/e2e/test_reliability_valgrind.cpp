@@ -104,7 +104,7 @@ class GameUnderValgrind {
       BITMAP *image = load_bitmap(GAME_DIR "/BITMAP/a.bmp", nullptr);
       std::vector<route_point> route;
       if (image)
-         route = shortest_route(image, {400, 570}, 38, {370, 10, 425, 17});
+         route = hand_route(image, {400, 570}, 38, {370, 10, 425, 17});
       destroy_bitmap(image);
       allegro_exit();
       if (route.empty())

@@ -48,7 +48,7 @@ std::vector<route_point> route_of(int level)
    const std::string path = GAME_DIR "/BITMAP/" + std::string(1, char('a' + level - 1)) + ".bmp";
    std::vector<route_point> route;
    if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
-      route = shortest_route(image, {start_x, start_y}, finish_row, label_box);
+      route = hand_route(image, {start_x, start_y}, finish_row, label_box);
       destroy_bitmap(image);
    }
    allegro_exit();

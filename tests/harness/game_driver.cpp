@@ -332,7 +332,7 @@ void GameDriver::press_until_answered(const Picture &shown)
       BITMAP *image = load_bitmap(path.c_str(), nullptr);
       if (!image)
          return ::testing::AssertionFailure() << "cannot load " << path;
-      route = shortest_route(image, {start_x, start_y}, finish_row, label_box);
+      route = hand_route(image, {start_x, start_y}, finish_row, label_box);
       destroy_bitmap(image);
    }
    if (route.empty())

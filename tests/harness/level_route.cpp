@@ -1,4 +1,4 @@
-// Breadth-first search over a level image's path colour, and walking the route found.
+// The path's room from its walls, the roomiest route through it, and walking that route.
 #include "level_route.h"
 
 #include <allegro.h>
@@ -6,25 +6,58 @@
 #include <algorithm>
 #include <queue>
 
+#include "path_line.h"
+#include "process.h"
 #include "x_session.h"
 
-std::vector<route_point> shortest_route(BITMAP *image, route_point start, int finish_row,
-                                        pixel_box avoid)
+namespace {
+
+const int no_route = -1;
+
+// Each path pixel's distance from the nearest wall pixel, counted in steps to any of its eight
+// neighbours; the picture's edge and `avoid` count as wall.
+std::vector<int> room_from_walls(BITMAP *image, int path_colour, pixel_box avoid)
 {
    const int width = image->w;
    const int height = image->h;
-   const int path_colour = getpixel(image, start.x, start.y);
-   const auto walkable = [&](int x, int y) {
-      const bool inside_avoid =
-         x >= avoid.left && x <= avoid.right && y >= avoid.top && y <= avoid.bottom;
-      return x >= 0 && y >= 0 && x < width && y < height && !inside_avoid &&
-             getpixel(image, x, y) == path_colour;
-   };
-   const auto index = [width](int x, int y) { return y * width + x; };
-   if (!walkable(start.x, start.y))
-      return {};
-   std::vector<int> came_from(static_cast<size_t>(width) * height, -1);
+   std::vector<int> room(static_cast<size_t>(width) * height, no_route);
+   std::queue<int> frontier;
+   for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+         const bool in_avoid =
+            x >= avoid.left && x <= avoid.right && y >= avoid.top && y <= avoid.bottom;
+         const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+         if (in_avoid || edge || getpixel(image, x, y) != path_colour) {
+            room[y * width + x] = 0;
+            frontier.push(y * width + x);
+         }
+      }
+   }
+   while (!frontier.empty()) {
+      const int at = frontier.front();
+      frontier.pop();
+      const int x = at % width;
+      const int y = at / width;
+      for (int dy = -1; dy <= 1; ++dy) {
+         for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height || room[ny * width + nx] >= 0)
+               continue;
+            room[ny * width + nx] = room[at] + 1;
+            frontier.push(ny * width + nx);
+         }
+      }
+   }
+   return room;
+}
 
+// The shortest route by side steps over pixels with at least `least_room`, or empty.
+std::vector<route_point> route_with_room(const std::vector<int> &room, int width, int height,
+                                         route_point start, int finish_row, int least_room)
+{
+   const auto index = [width](int x, int y) { return y * width + x; };
+   std::vector<int> came_from(room.size(), no_route);
    std::queue<route_point> frontier;
    frontier.push(start);
    came_from[index(start.x, start.y)] = index(start.x, start.y);
@@ -41,11 +74,13 @@ std::vector<route_point> shortest_route(BITMAP *image, route_point start, int fi
          std::reverse(route.begin(), route.end());
          return route;
       }
-      const route_point steps[] = {{here.x, here.y - 1}, {here.x - 1, here.y},
-                                   {here.x + 1, here.y}, {here.x, here.y + 1}};
-      for (const route_point next : steps) {
-         if (walkable(next.x, next.y) && came_from[index(next.x, next.y)] < 0) {
-            came_from[index(next.x, next.y)] = index(here.x, here.y);
+      for (const pixel_step step : side_steps) {
+         const route_point next{here.x + step.dx, here.y + step.dy};
+         if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
+            continue;
+         const int at = index(next.x, next.y);
+         if (room[at] >= least_room && came_from[at] == no_route) {
+            came_from[at] = index(here.x, here.y);
             frontier.push(next);
          }
       }
@@ -53,8 +88,184 @@ std::vector<route_point> shortest_route(BITMAP *image, route_point start, int fi
    return {};
 }
 
-void walk_route(harness::XClient &hand, const std::vector<route_point> &route)
+// Each path pixel's number of side steps from `start` along the path; no_route where none goes.
+std::vector<int> steps_from(BITMAP *image, route_point start)
 {
-   for (const route_point &step : route)
+   const int width = image->w;
+   const int height = image->h;
+   const int path_colour = getpixel(image, start.x, start.y);
+   std::vector<int> steps(static_cast<size_t>(width) * height, no_route);
+   std::queue<route_point> frontier;
+   frontier.push(start);
+   steps[start.y * width + start.x] = 0;
+   while (!frontier.empty()) {
+      const route_point here = frontier.front();
+      frontier.pop();
+      for (const pixel_step step : side_steps) {
+         const route_point next{here.x + step.dx, here.y + step.dy};
+         if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height ||
+             steps[next.y * width + next.x] != no_route ||
+             getpixel(image, next.x, next.y) != path_colour)
+            continue;
+         steps[next.y * width + next.x] = steps[here.y * width + here.x] + 1;
+         frontier.push(next);
+      }
+   }
+   return steps;
+}
+
+int squared_length(route_point a, route_point b)
+{
+   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+}  // namespace
+
+std::vector<route_point> middle_route(BITMAP *image, route_point start, int finish_row,
+                                      pixel_box avoid)
+{
+   const int width = image->w;
+   const int height = image->h;
+   if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height)
+      return {};
+   const int path_colour = getpixel(image, start.x, start.y);
+   const std::vector<int> room = room_from_walls(image, path_colour, avoid);
+   // The most room a route can keep: found by halving, since a route that keeps some room
+   // also keeps any less.
+   std::vector<route_point> route;
+   int low = 1;
+   int high = room[start.y * width + start.x];
+   while (low <= high) {
+      const int least_room = (low + high) / 2;
+      std::vector<route_point> found =
+         route_with_room(room, width, height, start, finish_row, least_room);
+      if (found.empty()) {
+         high = least_room - 1;
+      } else {
+         route = std::move(found);
+         low = least_room + 1;
+      }
+   }
+   return route;
+}
+
+std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish_row,
+                                    pixel_box avoid, int longest_move, int merged)
+{
+   const std::vector<route_point> route = middle_route(image, start, finish_row, avoid);
+   if (route.empty())
+      return {};
+   const int path_colour = getpixel(image, start.x, start.y);
+   std::vector<route_point> moves{route.front()};
+   size_t at = 0;
+   while (at + 1 < route.size()) {
+      size_t next = std::min(route.size() - 1, at + longest_move);
+      for (; next > at + 1; --next) {
+         const route_point to = route[next];
+         const size_t first = moves.size() > size_t(merged) ? moves.size() - merged : 0;
+         const bool safe = std::all_of(moves.begin() + first, moves.end(), [&](route_point from) {
+            return follow_move(image, path_colour, from.x, from.y, to.x, to.y, finish_row) !=
+                   move_outcome::off_path;
+         });
+         if (safe)
+            break;
+      }
+      moves.push_back(route[next]);
+      at = next;
+   }
+   return moves;
+}
+
+void walk_route(harness::XClient &hand, const std::vector<route_point> &route, double interval_s)
+{
+   for (const route_point &step : route) {
       hand.move(step.x, step.y);
+      harness::sleep_for(interval_s);
+   }
+}
+
+std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,
+                                       int reach, int finish_row, bool into_finish_band)
+{
+   if (moves.empty())
+      return std::nullopt;
+   const int width = image->w;
+   const int height = image->h;
+   const int path_colour = getpixel(image, moves.front().x, moves.front().y);
+   const std::vector<int> steps = steps_from(image, moves.front());
+   const std::vector<int> room = room_from_walls(image, path_colour, {-1, -1, -1, -1});
+   const auto roomy = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < width && y < height && room[y * width + x] >= 2 &&
+             steps[y * width + x] != no_route;
+   };
+   // Where the flick may start: each pixel a move of at most `approach` pixels from a position
+   // of the route reaches along the path, with the first such position.
+   const int approach = 12;
+   std::vector<int> reached_from(steps.size(), no_route);
+   for (size_t at = 0; at < moves.size(); ++at) {
+      const route_point m = moves[at];
+      for (int y = m.y - approach; y <= m.y + approach; ++y) {
+         for (int x = m.x - approach; x <= m.x + approach; ++x) {
+            if (y <= finish_row || !roomy(x, y) || reached_from[y * width + x] != no_route)
+               continue;
+            if (follow_move(image, path_colour, m.x, m.y, x, y, finish_row) ==
+                move_outcome::on_path)
+               reached_from[y * width + x] = static_cast<int>(at);
+         }
+      }
+   }
+   // Below the band a flick must skip a stretch of path; into the band, any wall crossed counts.
+   const int least_gain = into_finish_band ? 1 : 2 * reach;
+   std::optional<hand_jump> best;
+   for (int ay = 0; ay < height; ay += 2) {
+      for (int ax = 0; ax < width; ax += 2) {
+         const int from = reached_from[ay * width + ax];
+         if (from == no_route)
+            continue;
+         const route_point a{ax, ay};
+         for (int y = std::max(0, ay - reach); y <= std::min(height - 1, ay + reach); ++y) {
+            if ((y <= finish_row) != into_finish_band)
+               continue;
+            for (int x = std::max(0, ax - reach); x <= std::min(width - 1, ax + reach); ++x) {
+               const route_point b{x, y};
+               if (!roomy(x, y) || squared_length(a, b) > reach * reach)
+                  continue;
+               const int gained = steps[y * width + x] - steps[ay * width + ax];
+               if ((best && gained <= best->gained) || gained < least_gain)
+                  continue;
+               if (follow_move(image, path_colour, ax, ay, x, y, finish_row) ==
+                   move_outcome::off_path)
+                  best = hand_jump{static_cast<size_t>(from), a, b, gained, moves.size()};
+            }
+         }
+      }
+   }
+   return best;
+}
+
+std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
+                                               int reach, int finish_row)
+{
+   if (moves.empty())
+      return std::nullopt;
+   const int path_colour = getpixel(image, moves.front().x, moves.front().y);
+   const std::vector<int> steps = steps_from(image, moves.front());
+   const auto steps_at = [&](route_point p) { return steps[p.y * image->w + p.x]; };
+   std::optional<hand_jump> best;
+   for (size_t from = 0; from < moves.size(); ++from) {
+      for (size_t to = from + 1; to < moves.size(); ++to) {
+         const route_point a = moves[from];
+         const route_point b = moves[to];
+         if (b.y <= finish_row)
+            break;
+         const int length = squared_length(a, b);
+         if (length > reach * reach)
+            continue;
+         if ((!best || length > squared_length(moves[best->from], best->to)) &&
+             follow_move(image, path_colour, a.x, a.y, b.x, b.y, finish_row) ==
+                move_outcome::on_path)
+            best = hand_jump{from, a, b, steps_at(b) - steps_at(a), to};
+      }
+   }
+   return best;
 }

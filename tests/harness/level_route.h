@@ -1,7 +1,9 @@
-// Routes through a level image: the shortest way along the path colour into the finish band,
-// and walking it with the real pointer.
+// Routes through a level image as a careful hand takes them: along the middle of the path into
+// the finish band, and walked with the real pointer at a mouse's pace.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 struct BITMAP;
@@ -19,12 +21,45 @@ struct pixel_box {
    int left, top, right, bottom;  // inclusive
 };
 
-// The shortest 4-connected route of pixels of exactly the colour found at `start`, from `start`
-// to the first pixel whose row is `finish_row` or less, never entering `avoid`. Empty when no
-// such route exists.
-std::vector<route_point> shortest_route(BITMAP *image, route_point start, int finish_row,
-                                        pixel_box avoid);
+// Of the routes by side steps along the path of the colour found at `start`, from `start` to the
+// first pixel whose row is `finish_row` or less, never entering `avoid`, that keep farthest
+// from the walls, the shortest, pixel by pixel. Empty when no route exists.
+std::vector<route_point> middle_route(BITMAP *image, route_point start, int finish_row,
+                                      pixel_box avoid);
 
-// Moves the real pointer along `route` one pixel at a time, so that every position the game
-// can sample lies on the route.
-void walk_route(harness::XClient &hand, const std::vector<route_point> &route);
+// The pointer positions of a hand that keeps to the middle of the path of the colour found at
+// `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
+// `avoid`: of the routes by side steps that keep farthest from the walls, the shortest, taken
+// in moves of at most `longest_move` pixels along it. The game sees a move only when it reads
+// the pointer, and on a busy machine several moves reach it as one, so every move's line from
+// each of the `merged` positions before it stays on the path. Empty when no route exists.
+std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish_row,
+                                    pixel_box avoid, int longest_move = 6, int merged = 6);
+
+// A quick hand's single move from `via`, reached from `moves[from]`, to `to`, with how far
+// along the path (in side steps from the start) it carries the pointer; `onto` is the index of
+// `to` in `moves`, or moves.size() when it is none of them.
+struct hand_jump {
+   size_t from;
+   route_point via;
+   route_point to;
+   int gained;
+   size_t onto;
+};
+
+// The flick of at most `reach` pixels over a wall onto the path, into the finish band or below
+// it, that skips the longest stretch of the path: below the band at least twice `reach`. It starts from a pixel
+// that a short move from a position of `moves` reaches along the path; both of its ends keep a
+// pixel of path around them. None when every such line stays on the path.
+std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,
+                                       int reach, int finish_row, bool into_finish_band);
+
+// The longest move of at most `reach` pixels from one position of `moves` to a later one whose
+// line stays on the path, short of the finish band: a quick hand along a straight stretch.
+std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
+                                               int reach, int finish_row);
+
+// Moves the real pointer through `route`, one position every `interval_s` seconds: a mouse
+// reports about 125 positions a second.
+void walk_route(harness::XClient &hand, const std::vector<route_point> &route,
+                double interval_s = 0.008);

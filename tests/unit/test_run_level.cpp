@@ -7,8 +7,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "level_route.h"
@@ -90,6 +93,21 @@ class RunLevel : public ::testing::Test {
       return !run_over;
    }
 
+   // Moves the pointer through `moves` at a mouse's pace, each move one event that the library
+   // has reported before the next (a move out of the window is not reported), until the run
+   // is over.
+   void steer(harness::XClient &hand, const std::vector<route_point> &moves)
+   {
+      for (const route_point &p : moves) {
+         if (run_over)
+            return;
+         hand.move(p.x, p.y);
+         harness::wait_until([&] { return (mouse_x == p.x && mouse_y == p.y) || run_over; }, 0.5,
+                             0.001);
+         harness::sleep_for(0.008);
+      }
+   }
+
    static BITMAP *filled_level(int rgb)
    {
       BITMAP *image = create_bitmap(800, 600);
@@ -111,7 +129,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const std::string file = std::string(GAME_DIR "/BITMAP/") + char('a' + counter) + ".bmp";
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      const auto route = shortest_route(image, {400, 570}, 38, {370, 10, 425, 17});
+      const auto route = hand_route(image, {400, 570}, 38, {370, 10, 425, 17});
       ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
 
       harness::Picture shown;
@@ -212,62 +230,130 @@ TEST_F(RunLevel, ColourOneUnitOffThePathEndsTheRun)
    }
 }
 
-TEST_F(RunLevel, JumpAcrossAWallBetweenPassesGoesUnnoticed)
+TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
 {
-   // Two columns of path joined only at the start pad, split by a wall 100 px wide.
-   BITMAP *image = filled_level(wall_grey);
-   const int green = makecol(10, 200, 10);
-   rectfill(image, 380, 540, 620, 599, green);
-   rectfill(image, 380, 0, 420, 599, green);
-   rectfill(image, 520, 0, 560, 599, green);
-   write_level(0, image);
-   destroy_bitmap(image);
-   bool running_after_jump = false;
-   const bool finished = play(0, [&](harness::XClient &hand) {
-      hand.move(400, 300);  // a jump up the first column
-      harness::sleep_for(0.05);
-      hand.move(540, 300);  // across the wall in one step
-      running_after_jump = still_running();
-      hand.move(540, 30);
-   });
-   EXPECT_TRUE(running_after_jump);
-   EXPECT_TRUE(finished);
-   EXPECT_FALSE(escape_needed);
-}
-
-TEST_F(RunLevel, PointerLandingInTheLabelBoxReadsTheLabel)
-{
-   // A jump from row 39 into the label box: the label is part of the image the run tests, so a
-   // glyph pixel is wall even on an orange level, while the orange around it is that level's path.
-   struct label_case {
+   // Each case's moves end in the finish band, so a move whose wall goes unnoticed finishes.
+   struct line_case {
       const char *name;
-      int path_rgb;
-      int x, y;
+      std::vector<pixel_box> walls;
+      std::vector<route_point> moves;
       bool finished;
    };
-   const label_case cases[] = {
-      {"green level, glyph pixel", path_green, 371, 11, false},
-      {"green level, box background", path_green, 377, 10, false},
-      {"orange level, box background", 0xFFC864, 377, 10, true},
-      {"orange level, glyph pixel", 0xFFC864, 371, 11, false},
+   const line_case cases[] = {
+      {"jump between two columns over a wall 100 px wide",
+       {{0, 0, 379, 539}, {421, 0, 519, 539}, {561, 0, 799, 539}, {0, 540, 379, 599},
+        {621, 540, 799, 599}},
+       {{400, 300}, {540, 300}, {540, 30}},
+       false},
+      {"diagonal between two wall pixels that touch at a corner",
+       {{400, 502, 400, 502}, {399, 501, 399, 501}},
+       {{398, 503}, {403, 498}, {403, 30}},
+       false},
+      {"diagonal past a single wall pixel's corner",
+       {{400, 502, 400, 502}},
+       {{398, 503}, {403, 498}, {403, 30}},
+       true},
+      {"into the finish band across a wall below it",
+       {{0, 40, 99, 45}, {121, 40, 799, 45}},
+       {{400, 60}, {400, 20}},
+       false},
+      {"from row 39 towards the label box: row 38 finishes first",
+       {},
+       {{377, 39}, {377, 12}},
+       true},
    };
-   for (const label_case &c : cases) {
+   for (const line_case &c : cases) {
       SCOPED_TRACE(c.name);
-      BITMAP *image = filled_level(c.path_rgb);
+      BITMAP *image = filled_level(path_green);
+      for (const pixel_box &wall : c.walls)
+         rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
-      uint32_t landed_on = 0;
-      const bool finished = play(0, [&](harness::XClient &hand) {
-         landed_on = hand.pixel(c.x, c.y);
-         hand.move(c.x, 39);
-         harness::sleep_for(0.05);
-         hand.move(c.x, c.y);
-      });
-      EXPECT_EQ(landed_on == 0x0000FF, std::string(c.name).find("glyph") != std::string::npos)
-         << "the case's pixel is " << harness::colour_name(landed_on);
+      const bool finished = play(0, [&](harness::XClient &hand) { steer(hand, c.moves); });
       EXPECT_EQ(finished, c.finished);
-      EXPECT_FALSE(escape_needed);
+      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
+}
+
+TEST_F(RunLevel, QuickHandsOnRealLevels)
+{
+   // The built-in levels and a hard generated pack; every move is one pointer event, worked out
+   // from the level's picture.
+   const std::string pack = harness::make_temp_dir("steadyhand-quick-hands");
+   harness::SpawnOptions generate;
+   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", "8317", "--difficulty",
+                    "hard", pack};
+   const harness::RunResult made = harness::run_program(generate, 120.0);
+   ASSERT_TRUE(made.status.ok()) << made.status.describe() << "\n" << made.out;
+
+   enum class hand { flick_over_wall, straight_run, middle_at_8px, flick_into_band, out_of_window };
+   struct quick_case {
+      bool generated;
+      int counter;
+      hand kind;
+      bool finished;
+   };
+   const quick_case cases[] = {
+      {false, 2, hand::flick_over_wall, false}, {false, 3, hand::flick_over_wall, false},
+      {true, 1, hand::flick_over_wall, false},  {true, 2, hand::flick_over_wall, false},
+      {true, 3, hand::flick_over_wall, false},  {false, 3, hand::straight_run, true},
+      {true, 3, hand::straight_run, true},      {false, 3, hand::middle_at_8px, true},
+      {true, 3, hand::middle_at_8px, true},     {true, 2, hand::flick_into_band, false},
+      {true, 3, hand::flick_into_band, false},  {false, 0, hand::out_of_window, false},
+   };
+   const char *const kind_names[] = {"flick over a wall", "straight run", "middle at 8 px",
+                                     "flick into the finish band", "out of the window"};
+   const pixel_box label_box{370, 10, 425, 17};
+   for (const quick_case &c : cases) {
+      const std::string folder = c.generated ? pack : std::string(GAME_DIR);
+      const std::string file = folder + "/BITMAP/" + char('a' + c.counter) + ".bmp";
+      SCOPED_TRACE(file + ": " + kind_names[static_cast<int>(c.kind)]);
+      BITMAP *image = load_bitmap(file.c_str(), nullptr);
+      ASSERT_NE(image, nullptr);
+      const std::vector<route_point> moves = hand_route(image, {400, 570}, 38, label_box);
+      ASSERT_FALSE(moves.empty());
+      // The positions the hand takes, as a list of single moves.
+      std::vector<route_point> steps;
+      const auto up_to = [&](size_t last) {
+         steps.assign(moves.begin() + 1, moves.begin() + last + 1);
+      };
+      if (c.kind == hand::flick_over_wall || c.kind == hand::flick_into_band) {
+         const std::optional<hand_jump> flick =
+            longest_flick(image, moves, 40, 38, c.kind == hand::flick_into_band);
+         ASSERT_TRUE(flick) << "no flick of 40 px or less over a wall";
+         up_to(flick->from);
+         steps.push_back(flick->via);
+         steps.push_back(flick->to);
+         // Unnoticed, the flick would leave the hand free to finish from where it landed.
+         const std::vector<route_point> rest = hand_route(image, flick->to, 38, label_box);
+         steps.insert(steps.end(), rest.begin(), rest.end());
+         std::cout << file << ": flick from " << flick->via.x << "," << flick->via.y
+                   << " to " << flick->to.x << "," << flick->to.y << " skips " << flick->gained
+                   << " px of path\n";
+      } else if (c.kind == hand::straight_run) {
+         const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, 38);
+         ASSERT_TRUE(run);
+         const route_point from = moves[run->from];
+         const int length_squared = (from.x - run->to.x) * (from.x - run->to.x) +
+                                    (from.y - run->to.y) * (from.y - run->to.y);
+         ASSERT_GE(length_squared, 24 * 24) << "no straight stretch of 24 px on the route";
+         up_to(run->from);
+         steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
+      } else if (c.kind == hand::middle_at_8px) {
+         const std::vector<route_point> middle = middle_route(image, {400, 570}, 38, label_box);
+         for (size_t at = 8; at < middle.size() + 7; at += 8)
+            steps.push_back(middle[std::min(at, middle.size() - 1)]);
+      } else {
+         up_to(std::min<size_t>(10, moves.size() - 1));
+         steps.push_back({steps.back().x, 620});
+      }
+      destroy_bitmap(image);
+      ASSERT_EQ(chdir(folder.c_str()), 0);
+      const bool finished = play(c.counter, [&](harness::XClient &h) { steer(h, steps); });
+      EXPECT_EQ(finished, c.finished);
+      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
+   }
+   std::filesystem::remove_all(pack);
 }
 
 TEST_F(RunLevel, EscapeComesFirst)

@@ -21,8 +21,9 @@ struct route_room {
 
 // A wall is any pixel of `image` not of exactly `path_colour`, and every pixel of `covered`;
 // the window's edge is none (below the finish band the path keeps a margin of wall from it,
-// checked apart). Among the 4-connected routes of non-wall pixels from `start` to a pixel of
-// row `finish_row` or above, takes the roomiest: the one whose pixels keep farthest from the
+// checked apart). Among the routes of non-wall pixels joined by side steps, as the maze run
+// joins a move's pixels, from `start` to a pixel of row `finish_row` or above, takes the
+// roomiest: the one whose pixels keep farthest from the
 // walls where it is tightest. Its narrowest width is twice that distance (from pixel centre to
 // the nearest wall pixel's centre, in a straight line) less one, rounded down: a corridor N
 // pixels wide along a row or a column measures N when N is odd, N - 1 when it is even, and
