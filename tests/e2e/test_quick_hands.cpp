@@ -1,0 +1,130 @@
+// Quick hands in the real game: single pointer events of tens of pixels, on the narrowest level
+// pictures played as level 1, end the try when they cross a wall and never when they keep to
+// the path.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_driver.h"
+#include "harness.h"
+#include "level_route.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const pixel_box label_box{370, 10, 425, 17};
+
+enum class hand { flick_over_wall, straight_run, out_of_window };
+
+struct quick_case {
+   const char *name;
+   const char *picture;  // "builtin" for the game's own level 4, else a hard pack's level 4
+   hand kind;
+   bool finished;
+};
+
+// The single moves of the case's hand from the start point, worked out from the picture.
+::testing::AssertionResult plan(const std::string &picture, hand kind,
+                                std::vector<route_point> &steps)
+{
+   const bool mine = system_driver == nullptr;
+   if (mine)
+      install_allegro(SYSTEM_NONE, &errno, atexit);
+   set_color_depth(32);
+   set_color_conversion(COLORCONV_TOTAL);
+   BITMAP *image = load_bitmap(picture.c_str(), nullptr);
+   ::testing::AssertionResult planned = ::testing::AssertionSuccess();
+   const std::vector<route_point> moves =
+      image ? hand_route(image, {400, 570}, 38, label_box) : std::vector<route_point>{};
+   if (moves.empty()) {
+      planned = ::testing::AssertionFailure() << "no way through " << picture;
+   } else if (kind == hand::flick_over_wall) {
+      const std::optional<hand_jump> flick = longest_flick(image, moves, 40, 38, false);
+      if (!flick) {
+         planned = ::testing::AssertionFailure() << "no flick of 40 px over a wall in " << picture;
+      } else {
+         steps.assign(moves.begin() + 1, moves.begin() + flick->from + 1);
+         steps.push_back(flick->via);
+         steps.push_back(flick->to);
+         // Unnoticed, the flick would leave the hand free to finish from where it landed.
+         const std::vector<route_point> rest = hand_route(image, flick->to, 38, label_box);
+         steps.insert(steps.end(), rest.begin(), rest.end());
+      }
+   } else if (kind == hand::straight_run) {
+      const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, 38);
+      const route_point from = run ? moves[run->from] : route_point{0, 0};
+      if (!run || (from.x - run->to.x) * (from.x - run->to.x) +
+                        (from.y - run->to.y) * (from.y - run->to.y) <
+                     24 * 24) {
+         planned = ::testing::AssertionFailure() << "no straight stretch of 24 px in " << picture;
+      } else {
+         steps.assign(moves.begin() + 1, moves.begin() + run->from + 1);
+         steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
+      }
+   } else {
+      steps.assign(moves.begin() + 1, moves.begin() + std::min<size_t>(10, moves.size()));
+      steps.push_back({steps.back().x, 620});
+   }
+   if (image)
+      destroy_bitmap(image);
+   if (mine)
+      allegro_exit();
+   return planned;
+}
+
+TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
+{
+   const std::string pack = harness::make_temp_dir("steadyhand-quick-hands-pack");
+   harness::SpawnOptions generate;
+   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", "8317", "--difficulty",
+                    "hard", pack};
+   const harness::RunResult made = harness::run_program(generate, 120.0);
+   ASSERT_TRUE(made.status.ok()) << made.status.describe() << "\n" << made.out;
+
+   const quick_case cases[] = {
+      {"flick over the thinnest wall, built-in level 4", "builtin", hand::flick_over_wall, false},
+      {"flick over the thinnest wall, hard level 4", "pack", hand::flick_over_wall, false},
+      {"long straight move along the path, hard level 4", "pack", hand::straight_run, true},
+      {"move from the path out of the window", "builtin", hand::out_of_window, false},
+   };
+   for (const quick_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string picture = std::string(c.picture) == "builtin"
+                                     ? std::string(GAME_DIR "/BITMAP/d.bmp")
+                                     : pack + "/BITMAP/d.bmp";
+      std::vector<route_point> steps;
+      ASSERT_TRUE(plan(picture, c.kind, steps));
+      harness::GameFolder folder;
+      folder.replace("BITMAP/a.bmp", harness::read_file(picture));
+      harness::Picture level = harness::Picture::load(picture);
+      harness::draw_text(level, "LEVEL 1", 370, 10, 0x0000FF, 0xFFC864);
+      harness::Picture banner = level;
+      harness::draw_text(banner, "COMPLETED", 364, 250, 50u << 16 | 0x00FF00, 0x64699B);
+
+      harness::GameProcess::Options options;
+      options.executable = folder.executable();
+      options.working_dir = folder.path();
+      harness::GameDriver game(options);
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(harness::MenuButton::start));
+      ASSERT_TRUE(game.wait_for_screen(level, "level"));
+      ASSERT_TRUE(game.x().wait_for_pointer(400, 570, 5.0));
+      game.x().wait_for_pointer_still(0.1, 3.0);
+      walk_route(game.x(), steps);
+      if (c.finished)
+         EXPECT_TRUE(game.wait_for_screen(banner, "banner"));
+      else
+         EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+   }
+   fs::remove_all(pack);
+}
+
+}  // namespace
