@@ -12,9 +12,9 @@ extern "C" void *allegro_icon;
 
 namespace {
 
-// The instance name stays the library's own, which is also the window's title; the class is
-// the one the desktop entry names.
-const char instance_name[] = "allegro";
+// Desktops match window rules and tiling layouts on the instance name as well as on the class,
+// which is the one the desktop entry names.
+const char instance_name[] = "steadyhand";
 const char window_class[] = "steadyhand";
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
 {
    harness::GameDriver game;
    ASSERT_TRUE(game.wait_for_menu());
-   EXPECT_EQ(window_class(game.x()), "allegro.steadyhand");
+   EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
 
    ASSERT_TRUE(game.click(MenuButton::help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
@@ -205,8 +205,8 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    centre_pointer();
    harness::GameDriver game;
    ASSERT_TRUE(game.wait_for_menu());
-   // The instance name and the title stay the library's; the class is the game's own.
-   EXPECT_EQ(window_class(game.x()), "allegro.steadyhand");
+   // Instance and class are the game's own: desktops match window rules on either.
+   EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
    EXPECT_EQ(desktop_entry_value("StartupWMClass"), "steadyhand")
       << "the desktop entry's StartupWMClass against the window's class";
 
