@@ -30,20 +30,6 @@ Image::Image(int width, int height, Rgb fill)
 {
 }
 
-Rgb Image::at(int x, int y) const
-{
-   const std::uint32_t v = px[static_cast<std::size_t>(y) * w + x];
-   return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
-           static_cast<int>(v & 255)};
-}
-
-void Image::set(int x, int y, Rgb c)
-{
-   px[static_cast<std::size_t>(y) * w + x] =
-       (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) |
-       static_cast<std::uint32_t>(c.b);
-}
-
 namespace {
 
 cairo_font_options_t *fixed_font_options()
@@ -329,7 +315,15 @@ void vignette(cairo_t *cr, double strength)
    add_stop(shade, 0, {0, 0, 0}, 0);
    add_stop(shade, 1, {0, 0, 0}, strength);
    cairo_set_source(cr, shade);
+   // Within its inner circle the shade is wholly clear: the square inside that circle is left
+   // out of the paint, which changes no pixel and saves a quarter of the work.
+   cairo_save(cr);
+   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+   cairo_rectangle(cr, 0, 0, 800, 600);
+   cairo_rectangle(cr, 224, 124, 352, 352);
+   cairo_clip(cr);
    cairo_paint(cr);
+   cairo_restore(cr);
    cairo_pattern_destroy(shade);
 }
 
@@ -389,24 +383,45 @@ Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int
 
 bool save_picture(const Image &image, const std::string &path)
 {
-   BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
-   if (!bitmap)
-      return false;
-   // Straight into the memory bitmap's rows: a putpixel call per pixel took longer than the
-   // library's writer.
-   for (int y = 0; y < image.h; ++y) {
-      auto *row = reinterpret_cast<std::uint32_t *>(bitmap->line[y]);
+   // Each row padded to four bytes, as the library pads it.
+   const int filler = 3 - ((image.w * 3 - 1) & 3);
+   const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(image.w * 3 + filler) * image.h;
+   std::vector<unsigned char> bytes;
+   bytes.reserve(54 + pixel_bytes);
+   const auto put = [&bytes](std::uint32_t value, int count) {
+      for (int i = 0; i < count; ++i)
+         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+   };
+   // The file header, then the info header: 24 bits, no compression, 72 dots an inch.
+   put(0x4D42, 2);
+   put(54 + pixel_bytes, 4);
+   put(0, 4);
+   put(54, 4);
+   put(40, 4);
+   put(static_cast<std::uint32_t>(image.w), 4);
+   put(static_cast<std::uint32_t>(image.h), 4);
+   put(1, 2);
+   put(24, 2);
+   put(0, 4);
+   put(pixel_bytes, 4);
+   put(0xB12, 4);
+   put(0xB12, 4);
+   put(0, 4);
+   put(0, 4);
+   for (int y = image.h - 1; y >= 0; --y) {
       for (int x = 0; x < image.w; ++x) {
          const std::uint32_t c = image.px[static_cast<std::size_t>(y) * image.w + x];
-         row[x] = static_cast<std::uint32_t>(makecol32(c >> 16 & 255, c >> 8 & 255, c & 255));
+         bytes.push_back(static_cast<unsigned char>(c));
+         bytes.push_back(static_cast<unsigned char>(c >> 8));
+         bytes.push_back(static_cast<unsigned char>(c >> 16));
       }
+      bytes.insert(bytes.end(), filler, 0);
    }
-   PALETTE palette;
-   for (int i = 0; i < PAL_SIZE; ++i)
-      palette[i].r = palette[i].g = palette[i].b = palette[i].filler = 0;
-   const bool saved = save_bmp(path.c_str(), bitmap, palette) == 0;
-   destroy_bitmap(bitmap);
-   return saved;
+   std::FILE *file = std::fopen(path.c_str(), "wb");
+   if (!file)
+      return false;
+   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+   return std::fclose(file) == 0 && written;
 }
 
 }  // namespace art

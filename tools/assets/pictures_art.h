@@ -40,8 +40,19 @@ struct Image {
 
    Image() = default;
    Image(int width, int height, Rgb fill = {0, 0, 0});
-   Rgb at(int x, int y) const;
-   void set(int x, int y, Rgb c);
+   // Inline: the level pictures call these for each of their pixels.
+   Rgb at(int x, int y) const
+   {
+      const std::uint32_t v = px[static_cast<std::size_t>(y) * w + x];
+      return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+              static_cast<int>(v & 255)};
+   }
+   void set(int x, int y, Rgb c)
+   {
+      px[static_cast<std::size_t>(y) * w + x] = (static_cast<std::uint32_t>(c.r) << 16) |
+                                                (static_cast<std::uint32_t>(c.g) << 8) |
+                                                static_cast<std::uint32_t>(c.b);
+   }
 };
 
 // A cairo ARGB32 image surface with its drawing context; text uses the fixed font options.
@@ -123,7 +134,9 @@ Rgb out_of_cell(Rgb c, Rgb path);
 // A full picture and a sprite cut from pictures: pixels whose layer alpha is zero become pink.
 Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int width, int height);
 
-// Writes the image as a 24-bit BMP through the library's own writer; false when it cannot.
+// Writes the image as a 24-bit BMP, byte for byte as the library's save_bmp writes a 32-bit
+// bitmap (a test holds the two together); false when it cannot. The library's writer makes
+// seven calls per pixel, which took longer than drawing a level.
 bool save_picture(const Image &image, const std::string &path);
 
 // The pictures, each drawn by its part.

@@ -1,5 +1,5 @@
-// The widest route: an exact distance map of the walls, then a search that follows the roomiest
-// pixels first.
+// The widest route: a search that follows the roomiest pixels first, each pixel's exact distance
+// to the walls measured when the search first reaches it.
 #include "route_width.h"
 
 #include <allegro.h>
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -18,41 +17,6 @@ namespace {
 // Squared distance where no wall is in reach: far beyond any in a picture, yet small enough
 // for the arithmetic below to stay exact where it matters.
 const double no_wall = 1e12;
-
-// Squared distance from each point of a line to the nearest point of `cost`'s lower envelope
-// of parabolas: cost[i] + (q - i)^2 (Felzenszwalb and Huttenlocher). `root` and `bound` are
-// working space, kept by the caller so that each line does not allocate its own.
-void lower_envelope(const double *cost, int n, double *out, std::vector<int> &root,
-                    std::vector<double> &bound)
-{
-   root.resize(n);
-   bound.resize(n + 1);
-   const auto meet = [&](int a, int b) {
-      return ((cost[b] + double(b) * b) - (cost[a] + double(a) * a)) / (2.0 * (b - a));
-   };
-   int k = 0;
-   root[0] = 0;
-   bound[0] = -std::numeric_limits<double>::infinity();
-   bound[1] = std::numeric_limits<double>::infinity();
-   for (int q = 1; q < n; ++q) {
-      double s = meet(root[k], q);
-      while (s <= bound[k]) {
-         --k;
-         s = meet(root[k], q);
-      }
-      ++k;
-      root[k] = q;
-      bound[k] = s;
-      bound[k + 1] = std::numeric_limits<double>::infinity();
-   }
-   k = 0;
-   for (int q = 0; q < n; ++q) {
-      while (bound[k + 1] < q)
-         ++k;
-      const double step = q - root[k];
-      out[q] = step * step + cost[root[k]];
-   }
-}
 
 // Whether each pixel is a wall, row by row. A 32-bit memory bitmap, as the checker loads every
 // picture, is read straight from its rows: getpixel's call per pixel cost more than the rest.
@@ -74,40 +38,48 @@ std::vector<char> walls_of(BITMAP *image, int path_colour, pixel_box covered)
    return wall;
 }
 
-// Each pixel's squared straight-line distance to the nearest wall pixel; walls are 0.
-std::vector<double> wall_distances(BITMAP *image, int path_colour, pixel_box covered)
+// Each pixel's distance in rows to the nearest wall pixel of its own column, -1 when the column
+// has none: a pass down and a pass up, row by row.
+std::vector<int> column_gaps(const std::vector<char> &wall, int width, int height)
 {
-   const int width = image->w;
-   const int height = image->h;
-   const std::vector<char> wall = walls_of(image, path_colour, covered);
-   const auto index = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
-   // Columns first: the nearest wall in the column, found by a pass down and a pass up, which
-   // is what the lower envelope gives over costs of 0 and no_wall.
-   std::vector<double> distance(wall.size());
-   std::vector<int> gap(height);
-   for (int x = 0; x < width; ++x) {
-      int since = -1;  // rows since the last wall above, -1 before any
-      for (int y = 0; y < height; ++y) {
-         since = wall[index(x, y)] ? 0 : since < 0 ? -1 : since + 1;
-         gap[y] = since;
-      }
-      since = -1;
-      for (int y = height - 1; y >= 0; --y) {
-         since = wall[index(x, y)] ? 0 : since < 0 ? -1 : since + 1;
-         const int nearest = gap[y] < 0 ? since : since < 0 ? gap[y] : std::min(gap[y], since);
-         distance[index(x, y)] = nearest < 0 ? no_wall : double(nearest) * nearest;
-      }
-   }
-   // Then rows over the columns' results: the squared distance separates.
-   std::vector<double> line(width);
-   std::vector<int> root;
-   std::vector<double> bound;
+   std::vector<int> column(wall.size());
+   std::vector<int> since(width, -1);  // rows since the column's last wall, -1 before any
    for (int y = 0; y < height; ++y) {
-      double *row = distance.data() + index(0, y);
-      std::copy(row, row + width, line.begin());
-      lower_envelope(line.data(), width, row, root, bound);
+      for (int x = 0; x < width; ++x) {
+         const std::size_t at = static_cast<std::size_t>(y) * width + x;
+         since[x] = wall[at] ? 0 : since[x] < 0 ? -1 : since[x] + 1;
+         column[at] = since[x];
+      }
    }
-   return distance;
+   std::fill(since.begin(), since.end(), -1);
+   for (int y = height - 1; y >= 0; --y) {
+      for (int x = 0; x < width; ++x) {
+         const std::size_t at = static_cast<std::size_t>(y) * width + x;
+         since[x] = wall[at] ? 0 : since[x] < 0 ? -1 : since[x] + 1;
+         if (since[x] >= 0 && (column[at] < 0 || since[x] < column[at]))
+            column[at] = since[x];
+      }
+   }
+   return column;
+}
+
+double squared_gap(int gap) { return gap < 0 ? no_wall : double(gap) * gap; }
+
+// The exact squared straight-line distance from `x` of row `row` to the nearest wall pixel:
+// the least, over the row's pixels, of the squared step along the row plus that pixel's
+// squared gap in its column. Taken outwards from `x` until the step alone is no nearer, so
+// only the pixels the search reaches are measured, each across the path's width and a little.
+double wall_distance(const int *row, int width, int x)
+{
+   double nearest = squared_gap(row[x]);
+   for (int step = 1; double(step) * step < nearest && (x >= step || x + step < width); ++step) {
+      const double along = double(step) * step;
+      if (x >= step)
+         nearest = std::min(nearest, along + squared_gap(row[x - step]));
+      if (x + step < width)
+         nearest = std::min(nearest, along + squared_gap(row[x + step]));
+   }
+   return nearest;
 }
 
 }  // namespace
@@ -119,22 +91,26 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
    const int height = image->h;
    if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height)
       return std::nullopt;
-   const std::vector<double> distance = wall_distances(image, path_colour, covered);
+   const std::vector<char> wall = walls_of(image, path_colour, covered);
+   const std::vector<int> column = column_gaps(wall, width, height);
    const auto index = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
+   const auto distance = [&](std::size_t at) {
+      return wall_distance(column.data() + (at - at % width), width, static_cast<int>(at % width));
+   };
    const std::size_t origin = index(start.x, start.y);
-   if (distance[origin] == 0)
+   if (wall[origin])
       return std::nullopt;
 
-   // room: the smallest squared distance along the roomiest route found to a pixel (0: not
-   // reached). Pixels are taken roomiest first and room only shrinks along a route, so a pixel
-   // is first reached through its roomiest route, and the first pixel taken in the finish band
-   // ends the roomiest route there is.
-   std::vector<double> room(distance.size(), 0);
-   std::vector<std::size_t> came_from(distance.size());
+   // Each pixel is queued once, when first reached, with its room: the smallest squared
+   // distance along the route found to it. Pixels are taken roomiest first and room only
+   // shrinks along a route, so a pixel is first reached through its roomiest route, and the
+   // first pixel taken in the finish band ends the roomiest route there is.
+   std::vector<char> reached(wall.size(), 0);
+   std::vector<std::size_t> came_from(wall.size());
    std::priority_queue<std::pair<double, std::size_t>> pending;
-   room[origin] = distance[origin];
+   reached[origin] = 1;
    came_from[origin] = origin;
-   pending.push({room[origin], origin});
+   pending.push({distance(origin), origin});
    while (!pending.empty()) {
       const auto [here_room, here] = pending.top();
       pending.pop();
@@ -143,7 +119,7 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
       if (y <= finish_row) {
          std::size_t tightest = here;
          for (std::size_t at = here;; at = came_from[at]) {
-            if (distance[at] == here_room)
+            if (distance(at) == here_room)
                tightest = at;
             if (at == origin)
                break;
@@ -157,11 +133,11 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
          if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
             continue;
          const std::size_t at = index(next.x, next.y);
-         if (room[at] != 0 || distance[at] == 0)
+         if (reached[at] || wall[at])
             continue;
-         room[at] = std::min(here_room, distance[at]);
+         reached[at] = 1;
          came_from[at] = here;
-         pending.push({room[at], at});
+         pending.push({std::min(here_room, distance(at)), at});
       }
    }
    return std::nullopt;
