@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -14,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "../assets/pictures_art.h"
 #include "level_pack.h"
 #include "process.h"
 
@@ -149,21 +152,126 @@ struct spread {
    }
 };
 
-TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
+// One seed's pack as a sweep worker made it, sent whole through a pipe.
+struct pack_record {
+   std::uint32_t seed;
+   bool made;
+   int attempts;
+   levels::level_figures levels[4];
+   char fault[512];
+   char unfit[4][512];  // for the seeds whose pictures are read here too: what the game would not take
+};
+
+void copy_text(char (&to)[512], const std::string &text)
 {
-   const int seeds = 200;
-   start_allegro();
+   std::snprintf(to, sizeof to, "%s", text.c_str());
+}
+
+// Every `workers`th seed from `first`, drawn and checked in its own folder, each record
+// written to `out` as soon as it is made.
+void sweep_share(levels::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
+                 int out)
+{
    TempFolder folder;
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
-   ASSERT_TRUE(levels::write_other_pictures(folder.path(), fault)) << fault;
+   if (!levels::write_other_pictures(folder.path(), fault))
+      return;
+   for (std::uint32_t seed = first; seed <= last; seed += workers) {
+      pack_record record{};
+      record.seed = seed;
+      const levels::pack_outcome pack = levels::make_pack(seed, d, folder.path());
+      record.made = pack.made;
+      record.attempts = pack.attempts;
+      std::copy(std::begin(pack.levels), std::end(pack.levels), record.levels);
+      copy_text(record.fault, pack.fault);
+      // The checker is the proof; the pictures are read here as well, for what the game
+      // asks that the checker may not look at.
+      if (pack.made && seed % 20 == 1) {
+         for (int level = 1; level <= 4; ++level) {
+            const ::testing::AssertionResult fits =
+               fits_the_game(folder.path() + "/BITMAP/" + level_names[level - 1], level);
+            if (!fits)
+               copy_text(record.unfit[level - 1], fits.message());
+         }
+      }
+      if (write(out, &record, sizeof record) != static_cast<ssize_t>(sizeof record))
+         return;
+   }
+}
 
+// Reads exactly `size` bytes; false at the end of the pipe.
+bool read_whole(int in, void *into, std::size_t size)
+{
+   auto *at = static_cast<char *>(into);
+   while (size > 0) {
+      const ssize_t got = read(in, at, size);
+      if (got < 0 && errno == EINTR)
+         continue;
+      if (got <= 0)
+         return false;
+      at += got;
+      size -= static_cast<std::size_t>(got);
+   }
+   return true;
+}
+
+// The packs of seeds 1 to `seeds`, in order of seed, drawn by two processes side by side. Not
+// threads: the generator catches the checker's report by redirecting the process's output.
+std::vector<pack_record> sweep(levels::difficulty d, std::uint32_t seeds)
+{
+   const int workers = 2;
+   std::vector<pack_record> records;
+   std::vector<pid_t> children;
+   std::vector<int> pipes;
+   std::fflush(stdout);
+   std::fflush(stderr);
+   for (int w = 0; w < workers; ++w) {
+      int ends[2];
+      if (pipe(ends) != 0)
+         break;
+      const pid_t child = fork();
+      if (child == 0) {
+         close(ends[0]);
+         sweep_share(d, 1 + w, seeds, workers, ends[1]);
+         _exit(0);
+      }
+      close(ends[1]);
+      if (child < 0) {
+         close(ends[0]);
+         break;
+      }
+      children.push_back(child);
+      pipes.push_back(ends[0]);
+   }
+   for (int in : pipes) {
+      pack_record record;
+      while (read_whole(in, &record, sizeof record))
+         records.push_back(record);
+      close(in);
+   }
+   for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a sweep worker failed";
+   }
+   std::sort(records.begin(), records.end(),
+             [](const pack_record &a, const pack_record &b) { return a.seed < b.seed; });
+   return records;
+}
+
+TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
+{
+   const std::uint32_t seeds = 200;
+   start_allegro();
    for (levels::difficulty d :
         {levels::difficulty::easy, levels::difficulty::normal, levels::difficulty::hard}) {
+      const std::vector<pack_record> records = sweep(d, seeds);
+      ASSERT_EQ(records.size(), seeds) << levels::difficulty_name(d) << ": packs made";
       spread width[4], length[4], turns[4];
       std::map<int, int> attempts;
-      for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
-         const levels::pack_outcome pack = levels::make_pack(seed, d, folder.path());
+      for (const pack_record &pack : records) {
+         const std::uint32_t seed = pack.seed;
          ASSERT_TRUE(pack.made) << levels::pack_tag(seed, d) << ": " << pack.fault;
          ++attempts[pack.attempts];
          for (int level = 1; level <= 4; ++level) {
@@ -171,6 +279,7 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
             width[level - 1].add(f.width);
             length[level - 1].add(f.length);
             turns[level - 1].add(f.turns);
+            EXPECT_STREQ(pack.unfit[level - 1], "") << levels::pack_tag(seed, d);
             if (level == 1)
                continue;
             const levels::level_figures &before = pack.levels[level - 2];
@@ -178,15 +287,8 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
             EXPECT_GT(f.length, before.length) << levels::pack_tag(seed, d) << " level " << level;
             EXPECT_GT(f.turns, before.turns) << levels::pack_tag(seed, d) << " level " << level;
          }
-         // The checker is the proof; the pictures are read here as well, for what the game
-         // asks that the checker may not look at.
-         if (seed % 20 == 1) {
-            for (int level = 1; level <= 4; ++level)
-               EXPECT_TRUE(fits_the_game(folder.path() + "/BITMAP/" + level_names[level - 1], level))
-                  << levels::pack_tag(seed, d);
-         }
       }
-      std::printf("%s, %d seeds: attempts", levels::difficulty_name(d), seeds);
+      std::printf("%s, %u seeds: attempts", levels::difficulty_name(d), seeds);
       for (const auto &[count, packs] : attempts)
          std::printf(" %d: %d packs;", count, packs);
       std::printf("\n");
@@ -210,6 +312,32 @@ TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
 }
 
 std::string bytes(const std::string &path) { return harness::read_file(path); }
+
+TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesThem)
+{
+   start_allegro();
+   TempFolder folder;
+   const std::string ours = folder.path() + "/ours.bmp", library = folder.path() + "/library.bmp";
+   // Widths that leave each of the four paddings of a row, and a level's.
+   for (int width : {1, 2, 3, 4, 37, 800}) {
+      art::Image image(width, 7);
+      for (std::size_t i = 0; i < image.px.size(); ++i)
+         image.px[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xffffff;
+      ASSERT_TRUE(art::save_picture(image, ours));
+      BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
+      ASSERT_NE(bitmap, nullptr);
+      for (int y = 0; y < image.h; ++y)
+         for (int x = 0; x < image.w; ++x) {
+            const art::Rgb c = image.at(x, y);
+            putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
+         }
+      PALETTE palette{};
+      const int saved = save_bmp(library.c_str(), bitmap, palette);
+      destroy_bitmap(bitmap);
+      ASSERT_EQ(saved, 0);
+      EXPECT_TRUE(bytes(ours) == bytes(library)) << width << " pixels wide";
+   }
+}
 
 // Where a level's path lies: each pixel of its path colour, as the game reads the colour.
 std::vector<bool> path_pixels(const std::string &path, int level)
