@@ -1,7 +1,7 @@
 // The installed game as `cmake --install` lays it out, staged with DESTDIR: the Debian games
 // layout, the launcher's folders, and the desktop entry, metainfo, manual pages, icons and
-// copyright as Debian's own validators and the SoundFont's copyright file see them; and the
-// placeholder addresses, which appear only where the README's list of them says.
+// `copyright` file as Debian's own validators and the SoundFont's `copyright` file see them;
+// and the placeholder addresses, which appear only where the README's list of them says.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "process.h"
 
 namespace {
 
@@ -310,7 +310,8 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
    // SoundFont states them, beside the game's.
    const std::string soundfont =
        paragraph_for(read_text("/usr/share/doc/timgm6mb-soundfont/copyright"), "TimGM6mb.sf2");
-   ASSERT_NE(soundfont, "") << "timgm6mb-soundfont's copyright file has no TimGM6mb.sf2 paragraph";
+   ASSERT_NE(soundfont, "")
+       << "timgm6mb-soundfont's `copyright` file has no TimGM6mb.sf2 paragraph";
    const std::string licence = first_line(field(soundfont, "License"));
    EXPECT_EQ(field(header, "License"), "Expat and " + licence);
    std::istringstream holders(field(soundfont, "Copyright"));
