@@ -1,8 +1,8 @@
 # Installation laid out as Debian lays out games: the executable in a folder of its own, the
 # pictures, sounds and instrument bank in the game's data folder (all of it the same on every
 # architecture), a launcher and the level tools among the games, and the desktop entry, icons,
-# metainfo, manual pages and copyright under share/. The Debian package (debian/) splits these
-# files between its two packages but places each where these rules do.
+# metainfo, manual pages and the `copyright` file under share/. The Debian package (debian/)
+# splits these files between its two packages but places each where these rules do.
 include(GNUInstallDirs)
 
 set(STEADYHAND_INSTALL_GAMESDIR "games" CACHE STRING
@@ -40,7 +40,7 @@ endforeach()
 install(DIRECTORY ${ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
 install(FILES packaging/org.example.steadyhand.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "debian/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The launcher, the desktop entry and the manual pages name the final folders, which are known
 # only when installing: `cmake --install --prefix` may move the prefix, and DESTDIR (which the

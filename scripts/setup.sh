@@ -17,10 +17,11 @@ build="$root/build"
 # server, the pointer and keyboard driven through XTest, and the screen read back; Debian's
 # validators for the installed desktop entry, metainfo and manual pages; what building the
 # Debian packages from debian/ needs, and lintian and autopkgtest to check them (the package's
-# own test drives the menu through python3-xlib); clang with libFuzzer and AddressSanitizer for
-# the fuzz target; valgrind for the leak check of a whole game; the window managers of the
-# desktops the game is played on (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the
-# session bus its settings service needs), started by the desktop tests inside their X server;
+# own test drives the menu through python3-xlib); licensecheck, to find every file in the tree
+# the project's own; clang with libFuzzer and AddressSanitizer for the fuzz target; valgrind for
+# the leak check of a whole game; the window managers of the desktops the game is played on
+# (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the session bus its settings service
+# needs), started by the desktop tests inside their X server;
 # the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
 # descriptions and libraries the Wayland tests speak them with, and xhost to let them into
 # sway's Xwayland.
@@ -31,6 +32,7 @@ if [ "$mode" != play ]; then
              pulseaudio pulseaudio-utils
              desktop-file-utils appstream mandoc man-db
              dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib
+             licensecheck
              clang libclang-rt-14-dev
              valgrind
              openbox metacity xfwm4 dbus-daemon
