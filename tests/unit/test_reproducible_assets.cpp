@@ -27,12 +27,12 @@ struct build_env {
 };
 
 // Pairs of builds that must agree byte for byte; time zones far east and west of UTC, so a
-// date taken in local time would show.
+// date taken in local time would show, and locales with other day names where installed.
 const build_env builds[] = {
    {"plain", "UTC0", "C", "022", nullptr, "Thu Jan  1 00:00:00 1970"},
-   {"far east", "<+14>-14", "C.UTF-8", "077", nullptr, "Thu Jan  1 00:00:00 1970"},
-   {"dated", "<-12>+12", "C.UTF-8", "002", "1700000000", "Tue Nov 14 22:13:20 2023"},
-   {"dated far east", "<+14>-14", "C", "027", "1700000000", "Tue Nov 14 22:13:20 2023"},
+   {"far east", "<+14>-14", "et_EE.UTF-8", "077", nullptr, "Thu Jan  1 00:00:00 1970"},
+   {"dated", "<-12>+12", "fr_CH.UTF-8", "002", "1700000000", "Tue Nov 14 22:13:20 2023"},
+   {"dated far east", "<+14>-14", "C.UTF-8", "027", "1700000000", "Tue Nov 14 22:13:20 2023"},
 };
 
 const fs::path build_dir = fs::path(GAME_DIR).parent_path();
