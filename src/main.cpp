@@ -58,6 +58,7 @@ int main()
    set_window_identity();
    if (allegro_init() != 0)
       return start_up_failed("start the Allegro library");
+   set_window_icon();
    if (install_keyboard() != 0)
       return start_up_failed("install the keyboard");
    if (install_mouse() < 0)
