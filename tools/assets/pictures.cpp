@@ -386,11 +386,11 @@ bool save_picture(const Image &image, const std::string &path)
    // Each row padded to four bytes, as the library pads it.
    const int filler = 3 - ((image.w * 3 - 1) & 3);
    const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(image.w * 3 + filler) * image.h;
-   std::vector<unsigned char> bytes;
-   bytes.reserve(54 + pixel_bytes);
-   const auto put = [&bytes](std::uint32_t value, int count) {
+   std::vector<unsigned char> bytes(54 + pixel_bytes);
+   unsigned char *at = bytes.data();
+   const auto put = [&at](std::uint32_t value, int count) {
       for (int i = 0; i < count; ++i)
-         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+         *at++ = static_cast<unsigned char>(value >> (8 * i));
    };
    // The file header, then the info header: 24 bits, no compression, 72 dots an inch.
    put(0x4D42, 2);
@@ -411,11 +411,11 @@ bool save_picture(const Image &image, const std::string &path)
    for (int y = image.h - 1; y >= 0; --y) {
       for (int x = 0; x < image.w; ++x) {
          const std::uint32_t c = image.px[static_cast<std::size_t>(y) * image.w + x];
-         bytes.push_back(static_cast<unsigned char>(c));
-         bytes.push_back(static_cast<unsigned char>(c >> 8));
-         bytes.push_back(static_cast<unsigned char>(c >> 16));
+         *at++ = static_cast<unsigned char>(c);
+         *at++ = static_cast<unsigned char>(c >> 8);
+         *at++ = static_cast<unsigned char>(c >> 16);
       }
-      bytes.insert(bytes.end(), filler, 0);
+      at += filler;  // the padding, zero already
    }
    std::FILE *file = std::fopen(path.c_str(), "wb");
    if (!file)

@@ -296,7 +296,12 @@ Image draw_scary()
       cairo_stroke(cr);
    }
    radial(cr, 400, 20, 40, 260, {{0, {{0, 0, 0}, 0.95}}, {1, {{0, 0, 0}, 0}}});
+   // Clear past its radius: only the square around it is painted, which changes no pixel.
+   cairo_save(cr);
+   cairo_rectangle(cr, 140, 0, 520, 280);
+   cairo_clip(cr);
    cairo_paint(cr);
+   cairo_restore(cr);
 
    // Grain, scan lines and a heavy vignette.
    for (int i = 0; i < 3000; ++i) {
@@ -311,7 +316,14 @@ Image draw_scary()
       cairo_fill(cr);
    }
    radial(cr, 400, 320, 230, 520, {{0, {{0, 0, 0}, 0}}, {1, {{0, 0, 0}, 0.9}}});
+   // Clear within its inner circle: the square inside that circle is left out of the paint.
+   cairo_save(cr);
+   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+   cairo_rectangle(cr, 0, 0, window_w, window_h);
+   cairo_rectangle(cr, 238, 158, 324, 324);
+   cairo_clip(cr);
    cairo_paint(cr);
+   cairo_restore(cr);
 
    return canvas.image();
 }
