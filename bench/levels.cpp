@@ -17,6 +17,8 @@ namespace bench {
 namespace {
 
 const int seeds_per_difficulty = 8;
+// A pack's CPU time, from start to written: a player waits for it, and the tests draw hundreds.
+const double cpu_seconds_goal = 0.25;
 
 double children_cpu_seconds()
 {
@@ -55,7 +57,8 @@ void level_pack(report &out)
                           format("median %.2f s, slowest %.2f s (CPU median %.2f s)",
                                  median(wall), *std::max_element(wall.begin(), wall.end()),
                                  median(cpu)),
-                          "report", verdict::reported});
+                          format("CPU <= %.2f s", cpu_seconds_goal),
+                          median(cpu) <= cpu_seconds_goal ? verdict::met : verdict::missed});
       std::string spread;
       for (const auto &[count, packs] : attempts)
          spread += format(" %d pack(s) at attempt %d;", packs, count);

@@ -327,11 +327,6 @@ void vignette(cairo_t *cr, double strength)
    cairo_pattern_destroy(shade);
 }
 
-bool same_cell(Rgb a, Rgb b)
-{
-   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
-}
-
 Rgb out_of_cell(Rgb c, Rgb path)
 {
    int *channels[] = {&c.r, &c.g, &c.b};

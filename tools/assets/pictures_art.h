@@ -127,7 +127,11 @@ void vignette(cairo_t *cr, double strength);
 
 // A level's path is its one exact colour: no other pixel may share it, nor even fall in its
 // 15-bit colour cell, so the path stays unique at any colour depth the picture is loaded at.
-bool same_cell(Rgb a, Rgb b);
+// Inline: the level pictures test each of their pixels.
+inline bool same_cell(Rgb a, Rgb b)
+{
+   return (a.r >> 3) == (b.r >> 3) && (a.g >> 3) == (b.g >> 3) && (a.b >> 3) == (b.b >> 3);
+}
 // The nearest colour to c outside the path colour's cell: one channel moved just past the cell.
 Rgb out_of_cell(Rgb c, Rgb path);
 
