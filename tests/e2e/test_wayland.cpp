@@ -4,9 +4,11 @@
 // onto the start pad), and a short move along the path keeps the level going.
 #include <allegro.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -93,16 +95,86 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
              << "\n(" << what << ", waited " << timeout_s << " s)";
    }
 
+   // Nanoseconds the game's main thread has spent on a CPU; 0 once it is gone.
+   long long main_thread_ran() const
+   {
+      const std::string pid = std::to_string(game_->pid());
+      std::ifstream in("/proc/" + pid + "/task/" + pid + "/schedstat");
+      long long on_cpu = 0;
+      in >> on_cpu;
+      return on_cpu;
+   }
+
+   // Waits until Xwayland, whose pointer the game reads, has it at `target` (window
+   // coordinates): the compositor has passed the move on.
+   ::testing::AssertionResult pointer_reaches(const Point &target, const std::string &move,
+                                              double timeout_s = 5.0)
+   {
+      if (harness::wait_until([&] { return x_->pointer() == target; }, timeout_s, 0.002))
+         return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure()
+             << "after " << move << ", Xwayland has the pointer at " << x_->pointer()
+             << " in the window, not at " << target << " (waited " << timeout_s << " s)";
+   }
+
+   // Moves the compositor's pointer from `from` to `to` (screen coordinates) in a straight
+   // line, in moves of at most 8 px paced as a quick hand's.
+   void glide(const Point &from, const Point &to)
+   {
+      const int steps = (std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) + 7) / 8;
+      Point at = from;
+      for (int step = 1; step <= steps; ++step) {
+         const Point next = {from.x + (to.x - from.x) * step / steps,
+                             from.y + (to.y - from.y) * step / steps};
+         session_->pointer_by(next.x - at.x, next.y - at.y);
+         at = next;
+         harness::sleep_for(0.003);
+      }
+   }
+
+   // With the pointer in the window, brings it onto `target` (window coordinates) by what
+   // Xwayland shows is left, as an eye guides a hand: an approach planned from a corner off a
+   // smaller output (sway's is 1280 x 720) ends off target.
+   ::testing::AssertionResult settle_on(const Point &target, const std::string &move)
+   {
+      for (int correction = 0; correction < 3; ++correction) {
+         if (pointer_reaches(target, move, 1.0))
+            return ::testing::AssertionSuccess();
+         const Point origin = x_->origin();
+         const Point at = x_->pointer();
+         glide({origin.x + at.x, origin.y + at.y}, {origin.x + target.x, origin.y + target.y});
+      }
+      return pointer_reaches(target, move);
+   }
+
    // Relative motion, as a hand gives it: wherever the compositor's pointer is, it goes from
    // there, so a level start that left the real pointer elsewhere ends the level.
-   // Paced as a quick hand moves (about 300 px/s): KWin drops an Xwayland that falls behind
-   // reading its events, which a busy machine's Xwayland does under a flood of motion.
-   void walk(const std::vector<route_point> &route, size_t from, size_t to)
+   // Each move waits until the one before has reached the game: Xwayland has the pointer
+   // there, the library's input thread (which reads input about every 10 ms) has had its
+   // turn, and the game's main thread has run since. On a busy machine the library took every
+   // move while the main thread, which tests the line from the last position it read, stood
+   // still for a quarter of a second: moves sent at a fixed pace reached it as one line across
+   // the maze's walls. The pace also spares KWin, which drops an Xwayland that falls behind
+   // reading a flood of motion.
+   ::testing::AssertionResult walk(const std::vector<route_point> &route, size_t from, size_t to)
    {
       for (size_t i = from; i < to; ++i) {
          session_->pointer_by(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
-         harness::sleep_for(0.003);
+         const std::string move = "move " + std::to_string(i) + " of the route";
+         ::testing::AssertionResult reached = pointer_reaches({route[i].x, route[i].y}, move);
+         if (!reached)
+            return reached;
+         // The caller waits for what the last move brings about.
+         if (i + 1 == to)
+            break;
+         harness::sleep_for(0.012);
+         const long long before = main_thread_ran();
+         if (!harness::wait_until([&] { return main_thread_ran() - before >= 1'000'000; }, 5.0,
+                                  0.001))
+            return ::testing::AssertionFailure()
+                   << "the game's main thread ran no more after " << move;
       }
+      return ::testing::AssertionSuccess();
    }
 
    // The level has started: its first steps from the start point keep it going. Where the
@@ -129,7 +201,9 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
          session_->pointer_to(origin.x + start_x, origin.y + start_y);
          harness::sleep_for(0.1);
       }
-      walk(route, 1, first_steps + 1);
+      shown = walk(route, 1, first_steps + 1);
+      if (!shown)
+         return shown << "\n(the first steps of level " << level << ")";
       harness::sleep_for(0.3);
       const Point expected = {route[first_steps].x, route[first_steps].y};
       const Point seen = x_->pointer();
@@ -205,13 +279,19 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
       x_lost_ = false;
    }
 
-   // Start is clicked with the compositor's own pointer, reaching it from the left margin.
+   // Start is clicked with the compositor's own pointer, brought from its corner in a hand's
+   // short moves: under the window to the left margin, up it and across onto Start. Jumps
+   // into the window are no hand's: on entering it mutter's Xwayland may lock the pointer for
+   // a moment and add the jump's relative motion to its position, so the pointer the game
+   // follows landed at twice the jump, or stayed where the jump before left it, and Start did
+   // not light. Start is judged once Xwayland has the pointer on it.
    const Point origin = x_->origin();
-   session_->pointer_to(origin.x + margin_x, origin.y + start_button.y + 100);
-   harness::sleep_for(0.05);
-   session_->pointer_to(origin.x + margin_x, origin.y + start_button.y);
-   harness::sleep_for(0.05);
-   session_->pointer_to(origin.x + start_button.x, origin.y + start_button.y);
+   const Point margin_below = {origin.x + margin_x, screen_corner.y};
+   const Point margin_level = {origin.x + margin_x, origin.y + start_button.y};
+   glide(screen_corner, margin_below);
+   glide(margin_below, margin_level);
+   glide(margin_level, {origin.x + start_button.x, origin.y + start_button.y});
+   ASSERT_TRUE(settle_on(start_button, "the moves onto Start"));
    ASSERT_TRUE(shows(harness::menu_screen(MenuButton::start), "menu_start_lit"));
    session_->button(true);
    harness::wait_until(
@@ -220,7 +300,7 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
    session_->button(false);
 
    ASSERT_TRUE(level_goes_on(1, level1));
-   walk(level1, first_steps + 1, level1.size());
+   ASSERT_TRUE(walk(level1, first_steps + 1, level1.size()));
    ASSERT_TRUE(shows(harness::banner_screen(1, 50), "banner1", 3.0));
    ASSERT_TRUE(level_goes_on(2, level2));
    EXPECT_TRUE(game_->running());
