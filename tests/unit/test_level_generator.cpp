@@ -175,8 +175,13 @@ void sweep_share(levels::difficulty d, std::uint32_t first, std::uint32_t last, 
    TempFolder folder;
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
-   if (!levels::write_other_pictures(folder.path(), fault))
+   if (!levels::write_other_pictures(folder.path(), fault)) {
+      pack_record record{};
+      record.seed = first;
+      copy_text(record.fault, fault);
+      static_cast<void>(write(out, &record, sizeof record));
       return;
+   }
    for (std::uint32_t seed = first; seed <= last; seed += workers) {
       pack_record record{};
       record.seed = seed;
@@ -267,7 +272,6 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
    for (levels::difficulty d :
         {levels::difficulty::easy, levels::difficulty::normal, levels::difficulty::hard}) {
       const std::vector<pack_record> records = sweep(d, seeds);
-      ASSERT_EQ(records.size(), seeds) << levels::difficulty_name(d) << ": packs made";
       spread width[4], length[4], turns[4];
       std::map<int, int> attempts;
       for (const pack_record &pack : records) {
@@ -288,6 +292,7 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
             EXPECT_GT(f.turns, before.turns) << levels::pack_tag(seed, d) << " level " << level;
          }
       }
+      ASSERT_EQ(records.size(), seeds) << levels::difficulty_name(d) << ": packs drawn";
       std::printf("%s, %u seeds: attempts", levels::difficulty_name(d), seeds);
       for (const auto &[count, packs] : attempts)
          std::printf(" %d: %d packs;", count, packs);
