@@ -62,9 +62,9 @@ passes game_passes(const std::string &profile)
       end_with_escape(x, game);
    }
    const auto functions = read_callgrind(profile);
-   const auto run = functions.find("run_level(int)");
+   const auto run = functions.find("run_level(int, pointer_move)");
    if (run == functions.end())
-      throw std::runtime_error("the profile has no run_level(int)");
+      throw std::runtime_error("the profile has no run_level(int, pointer_move)");
    const call_cost *per_pass_call = nullptr;
    for (const auto &[name, cost] : run->second.callees)
       if (!per_pass_call || cost.calls > per_pass_call->calls)

@@ -49,6 +49,27 @@ bool pointer_in_window()
    return mouse_on_screen();
 }
 
+// "LEVEL n" goes into the image, so the path test treats it as wall.
+void draw_label(BITMAP *image, int counter)
+{
+   char label[sizeof "LEVEL -2147483648"];
+   std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
+   textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
+}
+
+// The pointer is moved before the picture is copied: a compositing window manager (metacity's,
+// as GNOME Flashback runs it) that sees the pointer moved right after a whole-window copy keeps
+// showing the screen from before the copy. A move that is lost anyway is not made: the library
+// would report the start point until the next motion.
+void show_level(BITMAP *image, pointer_move move)
+{
+   sprite_off_for_copy(move);
+   if (move != pointer_move::lost)
+      position_mouse(start_x, start_y);
+   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   sprite_back_after_copy(move);
+}
+
 // The library moves the real pointer only while it is in the window. A level started with the
 // pointer outside (Enter pressed on the game-over screen after leaving the window) waits, shown,
 // for the pointer to come in, then moves it to the start point; false when Escape ends the
@@ -62,13 +83,7 @@ bool pointer_brought_in(BITMAP *image, pointer_move move)
          return false;
       rest(10);
    }
-   // A sprite the library draws itself must be off the screen while the picture is copied.
-   if (move == pointer_move::taken_while_hidden)
-      show_mouse(nullptr);
-   position_mouse(start_x, start_y);
-   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
-   if (move == pointer_move::taken_while_hidden)
-      show_mouse(screen);
+   show_level(image, move);
    return true;
 }
 
@@ -90,66 +105,32 @@ int pointer_reaches_pad(BITMAP *image, int path_colour)
    }
 }
 
-// Xwayland turns the move into a lock of the compositor's pointer only while the window's own
-// pointer is hidden, and keeps it, giving the game the hand's motion from the start point, only
-// as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
-// back where it was before the move. So for the whole run the window's pointer stays hidden
-// and the library draws the sprite itself; nothing copies a picture over it during the run.
-void draw_sprite_in_window()
+// Where the run's first line starts: the start point once the pointer is there, the first
+// position on the start pad where the window system takes no move; no_position when Escape
+// ends the wait or the start point is off the path.
+int line_start(BITMAP *image, int path_colour, pointer_move move)
 {
-   show_mouse(nullptr);
-   disable_hardware_cursor();
-}
-
-void give_sprite_to_window()
-{
-   show_mouse(nullptr);
-   enable_hardware_cursor();
-   show_mouse(screen);
-}
-
-}  // namespace
-
-bool run_level(int counter)
-{
-   const level &row = levels[counter];
-   BITMAP *image = load_picture(row.image_file, picture_size::full_window);
-   char label[sizeof "LEVEL -2147483648"];
-   std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
-   // The label goes into the image, so the path test below treats it as wall.
-   textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
-   const pointer_move move = how_pointer_moves();
-   if (move == pointer_move::taken_while_hidden)
-      draw_sprite_in_window();
-   // The pointer is moved before the picture is copied: a compositing window manager
-   // (metacity's, as GNOME Flashback runs it) that sees the pointer moved right after a
-   // whole-window copy keeps showing the screen from before the copy. A move that is lost
-   // anyway is not made: the library would report the start point until the next motion.
-   if (move != pointer_move::lost)
-      position_mouse(start_x, start_y);
-   blit(image, screen, 0, 0, 0, 0, image->w, image->h);
-   if (move == pointer_move::taken_while_hidden)
-      show_mouse(screen);
-   const int path_colour = getpixel(image, row.reference_x, row.reference_y);
-
-   // Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the
-   // loop allows, in one go: the column of one position with the row of a later one could be a
-   // wall the pointer never touched. The library reports one position per pointer event, and a
-   // quick hand moves tens of pixels in one, so every pixel on the line from the last position
-   // is tested; a pass that finds the pointer where it was tests nothing.
-   bool finished = false;
-   int last = no_position;
    if (move == pointer_move::lost)
-      last = pointer_reaches_pad(image, path_colour);
-   // A start point off the path ends the run before the pointer has moved.
-   else if (pointer_brought_in(image, move) && getpixel(image, start_x, start_y) == path_colour)
-      last = start_position;
-   while (last != no_position) {
+      return pointer_reaches_pad(image, path_colour);
+   if (pointer_brought_in(image, move) && getpixel(image, start_x, start_y) == path_colour)
+      return start_position;
+   return no_position;
+}
+
+// Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the loop
+// allows, in one go: the column of one position with the row of a later one could be a wall
+// the pointer never touched. The library reports one position per pointer event, and a quick
+// hand moves tens of pixels in one, so every pixel on the line from the last position is
+// tested; a pass that finds the pointer where it was tests nothing. True when the pointer
+// reached the finish band along the path.
+bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
+{
+   for (;;) {
       // Escape is read right before the position, with nothing between: asked between them,
       // whether the pointer is in the window let an Escape pressed with a move into the finish
       // band finish the level, 4 times in 10.
       if (!pointer_in_window() || key[KEY_ESC])
-         break;
+         return false;
       const int position = mouse_pos;
       if (position == last)
          continue;
@@ -162,14 +143,25 @@ bool run_level(int counter)
       }
       const move_outcome outcome = follow_move(image, path_colour, last >> 16, last & 0xffff,
                                                position >> 16, position & 0xffff, finish_row);
-      if (outcome != move_outcome::on_path) {
-         finished = outcome == move_outcome::finished;
-         break;
-      }
+      if (outcome != move_outcome::on_path)
+         return outcome == move_outcome::finished;
       last = position;
    }
-   if (move == pointer_move::taken_while_hidden)
-      give_sprite_to_window();
+}
+
+}  // namespace
+
+bool run_level(int counter, pointer_move move)
+{
+   const level &row = levels[counter];
+   BITMAP *image = load_picture(row.image_file, picture_size::full_window);
+   draw_label(image, counter);
+   pointer_for_run(move);
+   show_level(image, move);
+   const int path_colour = getpixel(image, row.reference_x, row.reference_y);
+   const int start = line_start(image, path_colour, move);
+   const bool finished = start != no_position && pointer_kept_on_path(image, path_colour, start);
+   pointer_after_run(move);
    destroy_bitmap(image);
    return finished;
 }
@@ -184,6 +176,8 @@ void play_game(MIDI **level_music)
    // top-left pixel, and the tip must be where the path is tested.
    set_mouse_sprite_focus(0, 0);
 
+   // The desktop cannot change while the game runs.
+   const pointer_move move = how_pointer_moves();
    bool game_won = false;
    while (!game_won && !key[KEY_ESC]) {
       // A failure sends play one level back; the first pass leaves level 1 as it is.
@@ -192,7 +186,7 @@ void play_game(MIDI **level_music)
       bool level_failed = false;
       while (!level_failed && !game_won) {
          start_sound(level_music);
-         if (!run_level(counter)) {
+         if (!run_level(counter, move)) {
             gameover();
             level_failed = true;
          } else if (counter < last_level) {

@@ -1,7 +1,8 @@
 // Telling a Wayland desktop's X server (Xwayland) from an X server of its own, and the
-// compositors under it that never take a client's pointer move.
+// compositors under it that never take a client's pointer move; who draws the pointer then.
 #include "pointer_move.h"
 
+#include <allegro.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 
@@ -41,4 +42,38 @@ pointer_move how_pointer_moves()
    if (std::getenv("SWAYSOCK"))
       return pointer_move::lost;
    return pointer_move::taken_while_hidden;
+}
+
+// Xwayland turns the move into a lock of the compositor's pointer only while the window's own
+// pointer is hidden, and keeps it, giving the game the hand's motion from the start point, only
+// as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
+// back where it was before the move. So for the whole run the window's pointer stays hidden
+// and the library draws the sprite itself; nothing copies a picture over it during the run.
+void pointer_for_run(pointer_move move)
+{
+   if (move != pointer_move::taken_while_hidden)
+      return;
+   show_mouse(nullptr);
+   disable_hardware_cursor();
+}
+
+void pointer_after_run(pointer_move move)
+{
+   if (move != pointer_move::taken_while_hidden)
+      return;
+   show_mouse(nullptr);
+   enable_hardware_cursor();
+   show_mouse(screen);
+}
+
+void sprite_off_for_copy(pointer_move move)
+{
+   if (move == pointer_move::taken_while_hidden)
+      show_mouse(nullptr);
+}
+
+void sprite_back_after_copy(pointer_move move)
+{
+   if (move == pointer_move::taken_while_hidden)
+      show_mouse(screen);
 }

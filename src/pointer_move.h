@@ -1,4 +1,5 @@
-// How the window system takes the game's move of the pointer to a level's start point.
+// How the window system takes the game's move of the pointer to a level's start point, and who
+// draws the pointer during a run because of it.
 #pragma once
 
 enum class pointer_move {
@@ -11,3 +12,12 @@ enum class pointer_move {
 };
 
 pointer_move how_pointer_moves();
+
+// During a run on Xwayland (taken_while_hidden) the library draws the pointer's sprite itself;
+// elsewhere the window system does. Called as a run begins and as it ends.
+void pointer_for_run(pointer_move move);
+void pointer_after_run(pointer_move move);
+
+// A sprite the library draws itself must be off the screen while a picture is copied over it.
+void sprite_off_for_copy(pointer_move move);
+void sprite_back_after_copy(pointer_move move);
