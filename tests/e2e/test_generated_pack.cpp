@@ -101,7 +101,7 @@ TEST(GeneratedPack, HardPackIsPlayedThroughToTheLastScreen)
       ASSERT_TRUE(shows(x, screens[level - 1], "level" + std::to_string(level)));
       ASSERT_TRUE(x.wait_for_pointer(400, 570, 5.0)) << "level " << level;
       x.wait_for_pointer_still(0.1, 3.0);
-      walk_route(x, routes[level - 1]);
+      ASSERT_TRUE(walk_route(x, routes[level - 1], game.pid())) << "level " << level;
    }
 
    ASSERT_TRUE(shows(x, harness::scary_screen(false), "last_screen"));

@@ -23,7 +23,6 @@
 
 #include "game_driver.h"
 #include "harness.h"
-#include "level_route.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
@@ -233,9 +232,6 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    harness::wait_until([&] { return x.grab() != lit; }, 5.0, 0.02);
    x.button_up();
 
-   std::vector<route_point> route;
-   for (int y = 570; y >= 38; --y)
-      route.push_back({400, y});
    for (int level = 1; level <= 4; ++level) {
       harness::Picture expected = pack_picture(level);
       harness::draw_text(expected, "LEVEL " + std::to_string(level), 370, 10, 0x0000FF, 0xFFC864);
@@ -243,7 +239,9 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
           << "level " << level << ": " << differs(shown, expected);
       ASSERT_TRUE(x.wait_for_pointer(400, 570, 5.0)) << "level " << level;
       x.wait_for_pointer_still(0.1, 3.0);
-      walk_route(x, route);
+      // Straight up the pack's column, a pixel a move.
+      for (int y = 570; y >= 38; --y)
+         x.move(400, y);
    }
 
    // The installed last screen; once its contact line shows, a key ends the game.

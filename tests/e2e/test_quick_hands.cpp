@@ -118,7 +118,7 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
       ASSERT_TRUE(game.wait_for_screen(level, "level"));
       ASSERT_TRUE(game.x().wait_for_pointer(400, 570, 5.0));
       game.x().wait_for_pointer_still(0.1, 3.0);
-      walk_route(game.x(), steps);
+      walk_route(game.x(), steps, game.process().pid());
       if (c.finished)
          EXPECT_TRUE(game.wait_for_screen(banner, "banner"));
       else

@@ -109,7 +109,8 @@ class GameUnderValgrind {
       allegro_exit();
       if (route.empty())
          return ::testing::AssertionFailure() << "no route through level 1";
-      walk_route(x_, route);
+      if (!walk_route(x_, route, game_.pid()))
+         return ::testing::AssertionFailure() << "level 1 stopped before its finish";
       return ::testing::AssertionSuccess();
    }
 

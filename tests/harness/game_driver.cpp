@@ -337,7 +337,8 @@ void GameDriver::press_until_answered(const Picture &shown)
    }
    if (route.empty())
       return ::testing::AssertionFailure() << "level " << level << " has no route to its finish";
-   walk_route(x_, route);
+   if (!walk_route(x_, route, game_.pid()))
+      return ::testing::AssertionFailure() << "level " << level << " stopped before its finish";
    return ::testing::AssertionSuccess();
 }
 

@@ -2,9 +2,14 @@
 #include "level_route.h"
 
 #include <allegro.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <queue>
+#include <string>
 
 #include "path_line.h"
 #include "process.h"
@@ -176,12 +181,50 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
    return moves;
 }
 
-void walk_route(harness::XClient &hand, const std::vector<route_point> &route, double interval_s)
+bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
+                const std::function<bool(route_point)> &library_has)
 {
-   for (const route_point &step : route) {
+   // The main thread's time on a CPU, read live even while it runs: its own clock when it is
+   // this process's (the encoding pthread_getcpuclockid gives a thread), the whole process's
+   // otherwise, which the main thread, busy in its maze run, spends nearly all of.
+   clockid_t clock = (~static_cast<clockid_t>(game) << 3) | 6;
+   if (game != getpid() && clock_getcpuclockid(game, &clock) != 0)
+      return false;
+   const auto ran = [clock] {
+      timespec now{};
+      clock_gettime(clock, &now);
+      return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+   };
+   // A run never sleeps: it polls without a pause. A main thread asleep has left it.
+   const std::string stat =
+      "/proc/" + std::to_string(game) + "/task/" + std::to_string(game) + "/stat";
+   const auto asleep = [&stat] {
+      const std::string text = harness::read_file(stat);
+      const size_t name_end = text.rfind(')');
+      return name_end == std::string::npos || text.compare(name_end, 3, ") S") == 0;
+   };
+   for (size_t at = 0; at < route.size(); ++at) {
+      const route_point step = route[at];
       hand.move(step.x, step.y);
-      harness::sleep_for(interval_s);
+      // The caller waits for what the last move brings about.
+      if (at + 1 == route.size())
+         break;
+      const auto moved = std::chrono::steady_clock::now();
+      // Generous limits: a machine busy with other work may leave the game waiting for long.
+      const bool taken = harness::wait_until(
+         [&] {
+            return asleep() || (library_has ? library_has(step)
+                                            : std::chrono::steady_clock::now() - moved >=
+                                                 std::chrono::milliseconds(12));
+         },
+         10.0, 0.001);
+      const long long before = ran();
+      if (!taken || !harness::wait_until(
+                       [&] { return asleep() || ran() - before >= 1'000'000; }, 10.0, 0.001) ||
+          asleep())
+         return false;
    }
+   return true;
 }
 
 std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,

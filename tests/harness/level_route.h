@@ -2,7 +2,10 @@
 // the finish band, and walked with the real pointer at a mouse's pace.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,7 +62,12 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
 std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
                                                int reach, int finish_row);
 
-// Moves the real pointer through `route`, one position every `interval_s` seconds: a mouse
-// reports about 125 positions a second.
-void walk_route(harness::XClient &hand, const std::vector<route_point> &route,
-                double interval_s = 0.008);
+// Moves the real pointer through `route`, each move once the game has had time to see it on
+// its own: the library has taken it (`library_has`, in the game's own process; otherwise
+// 12 ms, more than the library's input thread takes between two readings) and then the game's
+// main thread, `game` (a process, or this one), has run for a millisecond. On a busy machine
+// moves sent at a fixed pace can reach a game that was not running as one long move. Stops
+// early, answering false, when the game stops taking moves or running, as it does when a run
+// is over; the last move is not waited for.
+bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
+                const std::function<bool(route_point)> &library_has = {});

@@ -71,7 +71,7 @@ class RunLevel : public ::testing::Test {
             hand.key_up(XK_Escape);
          }
       });
-      const bool finished = run_level(counter);
+      const bool finished = run_level(counter, pointer_move::taken);
       run_over = true;
       steering.join();
       harness::sleep_for(0.05);  // let a held key's release reach the library
@@ -93,20 +93,8 @@ class RunLevel : public ::testing::Test {
       return !run_over;
    }
 
-   // Moves the pointer through `moves` at a mouse's pace, each move one event that the library
-   // has reported before the next (a move out of the window is not reported), until the run
-   // is over.
-   void steer(harness::XClient &hand, const std::vector<route_point> &moves)
-   {
-      for (const route_point &p : moves) {
-         if (run_over)
-            return;
-         hand.move(p.x, p.y);
-         harness::wait_until([&] { return (mouse_x == p.x && mouse_y == p.y) || run_over; }, 0.5,
-                             0.001);
-         harness::sleep_for(0.008);
-      }
-   }
+   // Whether the library reports the pointer at `p`: the run in this process has it to read.
+   static bool library_has(route_point p) { return mouse_x == p.x && mouse_y == p.y; }
 
    static BITMAP *filled_level(int rgb)
    {
@@ -137,7 +125,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const bool finished = play(counter, [&](harness::XClient &hand) {
          start_seen = hand.pointer();
          shown = hand.grab();
-         walk_route(hand, route);
+         walk_route(hand, route, getpid(), library_has);
       });
       EXPECT_TRUE(finished);
       EXPECT_FALSE(escape_needed);
@@ -269,7 +257,7 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
          rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
-      const bool finished = play(0, [&](harness::XClient &hand) { steer(hand, c.moves); });
+      const bool finished = play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves, getpid(), library_has); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -349,7 +337,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       }
       destroy_bitmap(image);
       ASSERT_EQ(chdir(folder.c_str()), 0);
-      const bool finished = play(c.counter, [&](harness::XClient &h) { steer(h, steps); });
+      const bool finished = play(c.counter, [&](harness::XClient &h) { walk_route(h, steps, getpid(), library_has); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -366,7 +354,7 @@ TEST_F(RunLevel, EscapeComesFirst)
    move_away_from_start();
    x.key_down(XK_Escape);
    harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
-   const bool finished = run_level(0);
+   const bool finished = run_level(0, pointer_move::taken);
    const bool pointer_moved = x.wait_for_pointer(400, 570, 2.0);
    x.key_up(XK_Escape);
    EXPECT_FALSE(finished);
