@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "path_line.h"
+
 namespace {
 
 // Squared distance where no wall is in reach: far beyond any in a picture, yet small enough
@@ -128,8 +130,8 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
                            {static_cast<int>(tightest % width),
                             static_cast<int>(tightest / width)}};
       }
-      const pixel_point steps[] = {{x, y - 1}, {x - 1, y}, {x + 1, y}, {x, y + 1}};
-      for (const pixel_point next : steps) {
+      for (const pixel_step step : side_steps) {
+         const pixel_point next{x + step.dx, y + step.dy};
          if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
             continue;
          const std::size_t at = index(next.x, next.y);
