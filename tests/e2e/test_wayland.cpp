@@ -255,10 +255,15 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
       }
       // The compositor's pointer waits in the output's far corner, outside wherever the game's
       // window is placed: a window that opens under the pointer lights the button beneath it.
+      // Xwayland's own pointer, which the game follows, is put there too: until the compositor
+      // gives it a position it stays in the middle of the screen, which is on Start where KWin
+      // places the window, and under load Start lit before the game's move to the window's
+      // middle could take it off.
       session_->pointer_to(screen_corner.x, screen_corner.y);
-      game_ = std::make_unique<harness::GameProcess>();
       x_ = std::make_unique<harness::XClient>();
       harness::outlive_display_loss(*x_, x_lost_);
+      x_->move_screen(screen_corner.x, screen_corner.y);
+      game_ = std::make_unique<harness::GameProcess>();
       const bool window = x_->wait_for_window(15.0);
       if (window && !x_lost_) {
          const ::testing::AssertionResult menu =
