@@ -1,12 +1,15 @@
 // Instructions per pass of the maze run, counted by callgrind (perf on these machines has no
 // instruction counter). The game runs under valgrind without sound, is taken from its menu into
-// level 1, left to run, and ended by holding Escape. Each pass calls the level image's getpixel
-// once, after the one call that reads the path colour: passes = those calls - 1, and a pass
-// costs run_level's own instructions plus those calls' (run_level's set-up adds a few dozen
-// instructions in all, nothing beside the passes). The bare loop counts its passes itself and
-// runs in a function of its own; its passes cost that function's own instructions.
+// level 1, left to run with the pointer still, then again with the pointer moving to and fro
+// along the start pad at a mouse's pace, and ended by holding Escape. Each pass asks the library
+// once whether the pointer is in the window, after the one such call as the run starts:
+// passes = those calls - 1, and a pass costs run_level's own instructions plus those calls' and
+// the line walks' of a moving pointer (run_level's set-up adds a few dozen instructions in all).
+// The bare loop counts its passes itself and runs in a function of its own; its passes cost
+// that function's own instructions.
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -47,7 +50,19 @@ struct passes {
    double instructions_each = 0;
 };
 
-passes game_passes(const std::string &profile)
+// To and fro along the start pad's middle row, two pixels a move, as a slow hand.
+void sway_on_pad(harness::XClient &x, double seconds)
+{
+   const harness::Clock::time_point end = harness::Clock::now() +
+      std::chrono::duration_cast<harness::Clock::duration>(std::chrono::duration<double>(seconds));
+   for (int step = 0; harness::Clock::now() < end; ++step) {
+      const int offset = step % 20 < 10 ? step % 20 : 20 - step % 20;
+      x.move(390 + 2 * offset, 570);
+      harness::sleep_for(0.008);
+   }
+}
+
+passes game_passes(const std::string &profile, bool moving)
 {
    {
       harness::XClient x;
@@ -58,7 +73,10 @@ passes game_passes(const std::string &profile)
          throw std::runtime_error("the game's menu did not settle under valgrind");
       if (!start_level_one(x, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
          throw std::runtime_error("level 1 did not start under valgrind");
-      harness::sleep_for(spin_s);
+      if (moving)
+         sway_on_pad(x, spin_s);
+      else
+         harness::sleep_for(spin_s);
       end_with_escape(x, game);
    }
    const auto functions = read_callgrind(profile);
@@ -73,9 +91,13 @@ passes game_passes(const std::string &profile)
       throw std::runtime_error("run_level made no calls once per pass");
    passes result;
    result.count = per_pass_call->calls - 1;
+   // A moving pointer's lines are walked in follow_move, once per position read.
+   unsigned long long instructions = run->second.own_instructions + per_pass_call->instructions;
+   for (const auto &[name, cost] : run->second.callees)
+      if (name.rfind("follow_move(", 0) == 0)
+         instructions += cost.instructions;
    result.instructions_each =
-      static_cast<double>(run->second.own_instructions + per_pass_call->instructions) /
-      static_cast<double>(result.count);
+      static_cast<double>(instructions) / static_cast<double>(result.count);
    return result;
 }
 
@@ -110,9 +132,11 @@ passes bare_passes(const std::string &profile, const std::string &picture)
 void instructions_per_pass(report &out)
 {
    const std::string dir = harness::make_temp_dir("steadyhand-bench-profile-");
-   const passes game = game_passes(dir + "/game.callgrind");
+   const passes game = game_passes(dir + "/game.callgrind", false);
+   const passes moving = game_passes(dir + "/moving.callgrind", true);
    const passes bare = bare_passes(dir + "/bare.callgrind", built_game() + "/BITMAP/a.bmp");
    std::remove((dir + "/game.callgrind").c_str());
+   std::remove((dir + "/moving.callgrind").c_str());
    std::remove((dir + "/bare.callgrind").c_str());
    std::remove(dir.c_str());
    out.rows.push_back({"Instructions per maze-run pass (callgrind)",
@@ -120,9 +144,11 @@ void instructions_per_pass(report &out)
                               bare.instructions_each,
                               game.instructions_each / bare.instructions_each),
                        "report", verdict::reported});
-   out.notes.push_back(format("instructions per pass counted over %llu game passes and %llu bare "
-                              "loop passes under callgrind",
-                              game.count, bare.count));
+   out.rows.push_back({"Instructions per maze-run pass, pointer moving (callgrind)",
+                       format("%.1f", moving.instructions_each), "report", verdict::reported});
+   out.notes.push_back(format("instructions per pass counted over %llu game passes (%llu with the "
+                              "pointer moving) and %llu bare loop passes under callgrind",
+                              game.count, moving.count, bare.count));
 }
 
 }  // namespace bench
