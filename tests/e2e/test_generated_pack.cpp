@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = GAME_DIR "/../tools/steadyhand-levels";
 const char *const level_files[] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
 const pixel_box label_box = {370, 10, 425, 17};
 
@@ -55,11 +54,8 @@ std::vector<route_point> way_through(const std::string &path)
 
 TEST(GeneratedPack, HardPackIsPlayedThroughToTheLastScreen)
 {
-   const std::string pack = harness::make_temp_dir("steadyhand-generated-pack");
-   harness::SpawnOptions generate;
-   generate.argv = {tool, "--seed", "2026", "--difficulty", "hard", pack};
-   const harness::RunResult made = harness::run_program(generate, 120.0);
-   ASSERT_TRUE(made.status.ok()) << made.status.describe() << "\n" << made.out;
+   std::string pack;
+   ASSERT_TRUE(draw_level_pack("2026", "hard", pack));
 
    harness::GameFolder folder;
    std::vector<harness::Picture> screens;

@@ -82,12 +82,8 @@ struct quick_case {
 
 TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
 {
-   const std::string pack = harness::make_temp_dir("steadyhand-quick-hands-pack");
-   harness::SpawnOptions generate;
-   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", "8317", "--difficulty",
-                    "hard", pack};
-   const harness::RunResult made = harness::run_program(generate, 120.0);
-   ASSERT_TRUE(made.status.ok()) << made.status.describe() << "\n" << made.out;
+   std::string pack;
+   ASSERT_TRUE(draw_level_pack("8317", "hard", pack));
 
    const quick_case cases[] = {
       {"flick over the thinnest wall, built-in level 4", "builtin", hand::flick_over_wall, false},

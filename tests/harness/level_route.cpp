@@ -126,6 +126,20 @@ int squared_length(route_point a, route_point b)
 
 }  // namespace
 
+::testing::AssertionResult draw_level_pack(const std::string &seed, const std::string &difficulty,
+                                           std::string &folder)
+{
+   folder = harness::make_temp_dir("steadyhand-pack");
+   harness::SpawnOptions generate;
+   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", seed, "--difficulty",
+                    difficulty, folder};
+   const harness::RunResult made = harness::run_program(generate, 120.0);
+   if (!made.status.ok())
+      return ::testing::AssertionFailure()
+             << "steadyhand-levels: " << made.status.describe() << "\n" << made.out;
+   return ::testing::AssertionSuccess();
+}
+
 std::vector<route_point> middle_route(BITMAP *image, route_point start, int finish_row,
                                       pixel_box avoid)
 {
@@ -195,13 +209,18 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
       clock_gettime(clock, &now);
       return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
    };
-   // A run never sleeps: it polls without a pause. A main thread asleep has left it.
+   // A run never sleeps: it polls without a pause. A main thread seen asleep at every look for
+   // half a second has left it (under valgrind it sleeps now and then, waiting for its turn).
    const std::string stat =
       "/proc/" + std::to_string(game) + "/task/" + std::to_string(game) + "/stat";
-   const auto asleep = [&stat] {
+   auto awake_at = std::chrono::steady_clock::now();
+   const auto run_over = [&] {
       const std::string text = harness::read_file(stat);
       const size_t name_end = text.rfind(')');
-      return name_end == std::string::npos || text.compare(name_end, 3, ") S") == 0;
+      const auto now = std::chrono::steady_clock::now();
+      if (name_end != std::string::npos && text.compare(name_end, 3, ") S") != 0)
+         awake_at = now;
+      return now - awake_at >= std::chrono::milliseconds(500);
    };
    for (size_t at = 0; at < route.size(); ++at) {
       const route_point step = route[at];
@@ -213,15 +232,15 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
       // Generous limits: a machine busy with other work may leave the game waiting for long.
       const bool taken = harness::wait_until(
          [&] {
-            return asleep() || (library_has ? library_has(step)
+            return run_over() || (library_has ? library_has(step)
                                             : std::chrono::steady_clock::now() - moved >=
                                                  std::chrono::milliseconds(12));
          },
          10.0, 0.001);
       const long long before = ran();
       if (!taken || !harness::wait_until(
-                       [&] { return asleep() || ran() - before >= 1'000'000; }, 10.0, 0.001) ||
-          asleep())
+                       [&] { return run_over() || ran() - before >= 1'000'000; }, 10.0, 0.001) ||
+          run_over())
          return false;
    }
    return true;
@@ -287,7 +306,7 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
 }
 
 std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
-                                               int reach, int finish_row)
+                                               int reach, int finish_row, size_t merged)
 {
    if (moves.empty())
       return std::nullopt;
@@ -304,9 +323,20 @@ std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<
          const int length = squared_length(a, b);
          if (length > reach * reach)
             continue;
-         if ((!best || length > squared_length(moves[best->from], best->to)) &&
-             follow_move(image, path_colour, a.x, a.y, b.x, b.y, finish_row) ==
-                move_outcome::on_path)
+         if (best && length <= squared_length(moves[best->from], best->to))
+            continue;
+         // Merged on a busy machine with the moves around it, it must still keep to the path.
+         bool safe = follow_move(image, path_colour, a.x, a.y, b.x, b.y, finish_row) ==
+                     move_outcome::on_path;
+         for (size_t k = 1; safe && k <= merged; ++k) {
+            const route_point before = moves[from >= k ? from - k : 0];
+            const route_point after = moves[std::min(moves.size() - 1, to + k)];
+            safe = follow_move(image, path_colour, before.x, before.y, b.x, b.y, finish_row) !=
+                      move_outcome::off_path &&
+                   follow_move(image, path_colour, a.x, a.y, after.x, after.y, finish_row) !=
+                      move_outcome::off_path;
+         }
+         if (safe)
             best = hand_jump{from, a, b, steps_at(b) - steps_at(a), to};
       }
    }

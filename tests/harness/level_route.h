@@ -2,11 +2,13 @@
 // the finish band, and walked with the real pointer at a mouse's pace.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct BITMAP;
@@ -14,6 +16,11 @@ struct BITMAP;
 namespace harness {
 class XClient;
 }
+
+// Draws a pack of four levels with steadyhand-levels into `folder`, a fresh temporary folder;
+// fails with the tool's words when it draws none.
+::testing::AssertionResult draw_level_pack(const std::string &seed, const std::string &difficulty,
+                                           std::string &folder);
 
 struct route_point {
    int x;
@@ -58,9 +65,11 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
                                        int reach, int finish_row, bool into_finish_band);
 
 // The longest move of at most `reach` pixels from one position of `moves` to a later one whose
-// line stays on the path, short of the finish band: a quick hand along a straight stretch.
+// line stays on the path, short of the finish band: a quick hand along a straight stretch. The
+// line from each of the `merged` positions before it to its end, and from its start to each of
+// the `merged` positions after it, stays on the path too.
 std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
-                                               int reach, int finish_row);
+                                               int reach, int finish_row, size_t merged = 6);
 
 // Moves the real pointer through `route`, each move once the game has had time to see it on
 // its own: the library has taken it (`library_has`, in the game's own process; otherwise

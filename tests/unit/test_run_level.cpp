@@ -267,12 +267,8 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
 {
    // The built-in levels and a hard generated pack; every move is one pointer event, worked out
    // from the level's picture.
-   const std::string pack = harness::make_temp_dir("steadyhand-quick-hands");
-   harness::SpawnOptions generate;
-   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", "8317", "--difficulty",
-                    "hard", pack};
-   const harness::RunResult made = harness::run_program(generate, 120.0);
-   ASSERT_TRUE(made.status.ok()) << made.status.describe() << "\n" << made.out;
+   std::string pack;
+   ASSERT_TRUE(draw_level_pack("8317", "hard", pack));
 
    enum class hand { flick_over_wall, straight_run, middle_at_8px, flick_into_band, out_of_window };
    struct quick_case {
