@@ -137,8 +137,8 @@ harness::GameProcess::Options bare_program(const std::string &name,
 
 void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s)
 {
-   const bool found = harness::wait_until(
-      [&] { return x.find_window() || !program.running(); }, timeout_s, 0.002);
+   const bool found =
+      harness::wait_until([&] { return x.find_window() || !program.running(); }, timeout_s, 0.002);
    if (!found || !program.running())
       throw std::runtime_error(program.running() ? "no 800 x 600 window appeared"
                                                  : "the program ended before its window showed: " +

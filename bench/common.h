@@ -48,14 +48,14 @@ void write_bmp(const std::string &path, int width, int height,
 
 // A copy of the built game's ready-to-play folder, removed with the object.
 class game_folder {
- public:
+  public:
    game_folder();
    ~game_folder();
    game_folder(const game_folder &) = delete;
    game_folder &operator=(const game_folder &) = delete;
    const std::string &path() const { return path_; }
 
- private:
+  private:
    std::string path_;
 };
 

@@ -54,9 +54,8 @@ void level_pack(report &out)
          ++attempts[std::stoi(found[1])];
       }
       out.rows.push_back({std::string("Level pack, generated and checked (") + difficulty + ")",
-                          format("median %.2f s, slowest %.2f s (CPU median %.2f s)",
-                                 median(wall), *std::max_element(wall.begin(), wall.end()),
-                                 median(cpu)),
+                          format("median %.2f s, slowest %.2f s (CPU median %.2f s)", median(wall),
+                                 *std::max_element(wall.begin(), wall.end()), median(cpu)),
                           format("CPU <= %.2f s", cpu_seconds_goal),
                           median(cpu) <= cpu_seconds_goal ? verdict::met : verdict::missed});
       std::string spread;

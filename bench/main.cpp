@@ -29,10 +29,10 @@ const benchmark benchmarks[] = {
 
 [[noreturn]] void usage()
 {
-   std::fprintf(stderr,
-                "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels]\n"
-                "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
-                "                         --folder-files N]\n");
+   std::fprintf(
+      stderr, "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels]\n"
+              "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
+              "                         --folder-files N]\n");
    std::exit(2);
 }
 
@@ -40,8 +40,8 @@ void add_build_rows(bench::report &out, double seconds, double cpu_seconds, doub
                     long files)
 {
    out.rows.push_back({"Build, clean (fresh dir, -j2, all assets)",
-                       bench::format("%.1f s (CPU %.1f s)", seconds, cpu_seconds),
-                       "<= 90 s", seconds <= 90 ? bench::verdict::met : bench::verdict::missed});
+                       bench::format("%.1f s (CPU %.1f s)", seconds, cpu_seconds), "<= 90 s",
+                       seconds <= 90 ? bench::verdict::met : bench::verdict::missed});
    out.rows.push_back({"Build, ready-to-play folder size",
                        bench::format("%.2f MiB (%ld files)", bytes / 1048576, files), "report",
                        bench::verdict::reported});

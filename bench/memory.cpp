@@ -126,8 +126,8 @@ void memory(report &out)
    out.notes.push_back(format("open files at game-over after run 1: %ld, after run %d: %ld",
                               first_open_files, level_runs, last_open_files));
    if (moves_undone > 0)
-      out.notes.push_back(format("moves onto the wall made again after a late warp: %d",
-                                 moves_undone));
+      out.notes.push_back(
+         format("moves onto the wall made again after a late warp: %d", moves_undone));
 }
 
 }  // namespace bench

@@ -53,7 +53,8 @@ struct passes {
 // To and fro along the start pad's middle row, two pixels a move, as a slow hand.
 void sway_on_pad(harness::XClient &x, double seconds)
 {
-   const harness::Clock::time_point end = harness::Clock::now() +
+   const harness::Clock::time_point end =
+      harness::Clock::now() +
       std::chrono::duration_cast<harness::Clock::duration>(std::chrono::duration<double>(seconds));
    for (int step = 0; harness::Clock::now() < end; ++step) {
       const int offset = step % 20 < 10 ? step % 20 : 20 - step % 20;
@@ -96,8 +97,7 @@ passes game_passes(const std::string &profile, bool moving)
    for (const auto &[name, cost] : run->second.callees)
       if (name.rfind("follow_move(", 0) == 0)
          instructions += cost.instructions;
-   result.instructions_each =
-      static_cast<double>(instructions) / static_cast<double>(result.count);
+   result.instructions_each = static_cast<double>(instructions) / static_cast<double>(result.count);
    return result;
 }
 
@@ -139,11 +139,11 @@ void instructions_per_pass(report &out)
    std::remove((dir + "/moving.callgrind").c_str());
    std::remove((dir + "/bare.callgrind").c_str());
    std::remove(dir.c_str());
-   out.rows.push_back({"Instructions per maze-run pass (callgrind)",
-                       format("%.1f (bare loop %.1f, x%.1f)", game.instructions_each,
-                              bare.instructions_each,
-                              game.instructions_each / bare.instructions_each),
-                       "report", verdict::reported});
+   out.rows.push_back(
+      {"Instructions per maze-run pass (callgrind)",
+       format("%.1f (bare loop %.1f, x%.1f)", game.instructions_each, bare.instructions_each,
+              game.instructions_each / bare.instructions_each),
+       "report", verdict::reported});
    out.rows.push_back({"Instructions per maze-run pass, pointer moving (callgrind)",
                        format("%.1f", moving.instructions_each), "report", verdict::reported});
    out.notes.push_back(format("instructions per pass counted over %llu game passes (%llu with the "

@@ -145,24 +145,25 @@ int play_game(const std::string &folder, std::vector<burst> &plan)
       wait_for_run(x);
    };
    int resent = 0;
-   for (size_t i = 0; i < plan.size(); ++i) try {
-      // A game-over screen that came after the answer time still belongs to the last burst.
-      if (i > 0 && x.pixel(probe_x, probe_y) == 0) {
-         plan[i - 1].seen = true;
-         restart();
+   for (size_t i = 0; i < plan.size(); ++i)
+      try {
+         // A game-over screen that came after the answer time still belongs to the last burst.
+         if (i > 0 && x.pixel(probe_x, probe_y) == 0) {
+            plan[i - 1].seen = true;
+            restart();
+         }
+         plan[i].held_s = send_burst(x, origin, plan[i]);
+         plan[i].seen = x.wait_for_pixel(probe_x, probe_y, 0, answer_s);
+         if (plan[i].seen) {
+            restart();
+         } else if (undone_by_warp(x)) {
+            send_again(resent, i);
+         }
+         if (!game.running())
+            throw std::runtime_error("the game ended: " + game.stderr_text());
+      } catch (const std::exception &e) {
+         throw std::runtime_error(format("burst %zu of the game: %s", i + 1, e.what()));
       }
-      plan[i].held_s = send_burst(x, origin, plan[i]);
-      plan[i].seen = x.wait_for_pixel(probe_x, probe_y, 0, answer_s);
-      if (plan[i].seen) {
-         restart();
-      } else if (undone_by_warp(x)) {
-         send_again(resent, i);
-      }
-      if (!game.running())
-         throw std::runtime_error("the game ended: " + game.stderr_text());
-   } catch (const std::exception &e) {
-      throw std::runtime_error(format("burst %zu of the game: %s", i + 1, e.what()));
-   }
    if (x.pixel(probe_x, probe_y) == 0)
       plan.back().seen = true;
    return resent;
@@ -242,10 +243,10 @@ void pointer_sampling(report &out)
    for (int length : excursion_ms) {
       const tally &g = game_by_length[length];
       const tally &b = bare_by_length[length];
-      out.notes.push_back(format(
-         "excursion %2d ms (held %.1f / %.1f ms as sent): game saw %2d/%d, bare loop %2d/%d",
-         length, g.held_s / g.sent * 1000, b.held_s / b.sent * 1000, g.seen, g.sent, b.seen,
-         b.sent));
+      out.notes.push_back(
+         format("excursion %2d ms (held %.1f / %.1f ms as sent): game saw %2d/%d, bare loop %2d/%d",
+                length, g.held_s / g.sent * 1000, b.held_s / b.sent * 1000, g.seen, g.sent, b.seen,
+                b.sent));
    }
 }
 

@@ -38,8 +38,8 @@ double seconds_to_picture(const harness::GameProcess::Options &options,
       },
       20.0, 0.002);
    if (seconds < 0)
-      throw std::runtime_error(options.executable + " did not show its first picture: " +
-                               program.stderr_text());
+      throw std::runtime_error(options.executable +
+                               " did not show its first picture: " + program.stderr_text());
    program.stop();
    x.wait_for_window_gone(5.0);
    return seconds;
@@ -73,10 +73,10 @@ void start_up(report &out)
    const double game_median = median(game_seconds);
    const double bare_median = median(bare_seconds);
    const double ratio = game_median / bare_median;
-   out.rows.push_back({"Start-up, exec to menu frame: game / bare",
-                       format("%.3f (%.0f ms / %.0f ms)", ratio, game_median * 1000,
-                              bare_median * 1000),
-                       "<= 1.05", ratio <= 1.05 ? verdict::met : verdict::missed});
+   out.rows.push_back(
+      {"Start-up, exec to menu frame: game / bare",
+       format("%.3f (%.0f ms / %.0f ms)", ratio, game_median * 1000, bare_median * 1000), "<= 1.05",
+       ratio <= 1.05 ? verdict::met : verdict::missed});
    std::string runs = "start-up runs (ms), game:";
    for (double s : game_seconds)
       runs += format(" %.0f", s * 1000);

@@ -22,10 +22,9 @@
 namespace {
 
 const char *const picture_files[] = {
-   "BITMAP/menu.bmp",      "BITMAP/menu_start.bmp", "BITMAP/menu_help.bmp",
-   "BITMAP/menu_exit.bmp", "BITMAP/help.bmp",       "BITMAP/menu_back.bmp",
-   "BITMAP/cursor.bmp",    "BITMAP/a.bmp",          "BITMAP/b.bmp",
-   "BITMAP/c.bmp",         "BITMAP/d.bmp",          "BITMAP/scary.bmp",
+   "BITMAP/menu.bmp", "BITMAP/menu_start.bmp", "BITMAP/menu_help.bmp", "BITMAP/menu_exit.bmp",
+   "BITMAP/help.bmp", "BITMAP/menu_back.bmp",  "BITMAP/cursor.bmp",    "BITMAP/a.bmp",
+   "BITMAP/b.bmp",    "BITMAP/c.bmp",          "BITMAP/d.bmp",         "BITMAP/scary.bmp",
 };
 
 const char working_directory_hint[] =
@@ -202,7 +201,8 @@ std::string picture_fault(const std::string &bytes, picture_size size)
 
    const int64_t row_bytes = (width * depth + 31) / 32 * 4;
    const int64_t pixel_bytes = row_bytes * height;
-   if (pixel_offset < 14 + dib_size || pixel_offset + pixel_bytes > static_cast<int64_t>(bytes.size()))
+   if (pixel_offset < 14 + dib_size ||
+       pixel_offset + pixel_bytes > static_cast<int64_t>(bytes.size()))
       return "is cut short: its pixels do not fit in the file";
    return "";
 }
@@ -215,7 +215,10 @@ struct memory_reader {
    size_t at;
 };
 
-int memory_close(void *) { return 0; }
+int memory_close(void *)
+{
+   return 0;
+}
 
 int memory_getc(void *userdata)
 {
@@ -244,9 +247,15 @@ long memory_read(void *destination, long count, void *userdata)
    return static_cast<long>(taken);
 }
 
-int memory_putc(int, void *) { return EOF; }
+int memory_putc(int, void *)
+{
+   return EOF;
+}
 
-long memory_write(const void *, long, void *) { return 0; }
+long memory_write(const void *, long, void *)
+{
+   return 0;
+}
 
 // The library seeks only forwards, from where the reader is.
 int memory_seek(void *userdata, int offset)
@@ -264,10 +273,13 @@ int memory_at_end(void *userdata)
    return reader.at >= reader.bytes->size();
 }
 
-int memory_error(void *) { return 0; }
+int memory_error(void *)
+{
+   return 0;
+}
 
 const PACKFILE_VTABLE memory_packfile = {
-   memory_close, memory_getc,  memory_ungetc, memory_read,  memory_putc,
+   memory_close, memory_getc, memory_ungetc, memory_read,  memory_putc,
    memory_write, memory_seek, memory_at_end, memory_error,
 };
 
@@ -290,8 +302,8 @@ BITMAP *load_bmp_without_palette(PACKFILE *packfile)
 
 // The library's WAV loader allocates as much as a chunk's length claims before reading it, so a
 // few hostile bytes can ask for gigabytes: every chunk must fit in the file, and there is one
-// chunk of sound data. The walk follows the loader's own: chunk after chunk with no padding. Tunes get a closer walk of their own,
-// as the library's player reads them.
+// chunk of sound data. The walk follows the loader's own: chunk after chunk with no padding. Tunes
+// get a closer walk of their own, as the library's player reads them.
 bool sound_chunks_fit(const std::string &bytes)
 {
    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)

@@ -15,8 +15,8 @@ struct track_bytes {
    size_t size;
 };
 
-const unsigned most_tracks = 32;   // the library's MIDI_TRACKS
-const int longest_number = 4;      // bytes of a variable-length quantity, as the standard says
+const unsigned most_tracks = 32;  // the library's MIDI_TRACKS
+const int longest_number = 4;     // bytes of a variable-length quantity, as the standard says
 // The player counts a pause beat by beat inside its timer routine, so a pause of millions of
 // beats stalls it for seconds: no track may run past a day at 60 beats a minute.
 const uint64_t longest_track_beats = 86400;
@@ -29,7 +29,10 @@ const unsigned char set_tempo = 0x51;
 const unsigned drum_channel = 9;
 
 // Status bytes, and the bytes of a variable-length quantity that more bytes follow.
-bool top_bit_set(unsigned char byte) { return byte & 0x80; }
+bool top_bit_set(unsigned char byte)
+{
+   return byte & 0x80;
+}
 
 // Read as the library reads them: byte after byte while the top bit is set. False when the
 // number runs past the track or past four bytes (the library would read on, and a longer one
@@ -108,7 +111,7 @@ bool player_reads_safely(const track_bytes &track, unsigned division)
                return false;
          at += count;
       } else {
-         return false;   // a data byte with no status before it, or a system message
+         return false;  // a data byte with no status before it, or a system message
       }
       if (!read_number(track, at, delta))
          return false;
@@ -195,10 +198,10 @@ bool music_plays_safely(const std::string &bytes)
 {
    // As the loader reads a file: an optional 20-byte RIFF wrapper, a 14-byte header whatever
    // length it states, then the tracks one after another.
-   const size_t start = bytes.size() >= 20 && bytes.compare(0, 4, "RIFF") == 0 &&
-                              bytes.compare(8, 4, "RMID") == 0
-                           ? 20
-                           : 0;
+   const size_t start =
+      bytes.size() >= 20 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "RMID") == 0
+         ? 20
+         : 0;
    if (bytes.size() < start + 14 || bytes.compare(start, 4, "MThd") != 0)
       return false;
    const unsigned format = big_endian(bytes, start + 8, 2);

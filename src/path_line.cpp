@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-move_outcome follow_move(BITMAP *image, int path_colour, int from_x, int from_y, int to_x,
-                         int to_y, int finish_row)
+move_outcome follow_move(BITMAP *image, int path_colour, int from_x, int from_y, int to_x, int to_y,
+                         int finish_row)
 {
    const long long run_x = std::abs(to_x - from_x);
    const long long run_y = std::abs(to_y - from_y);

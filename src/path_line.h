@@ -25,5 +25,5 @@ enum class move_outcome {
 // Where the line runs exactly through a corner it passes through either side pixel that is of
 // the path, so it touches wall only where both are. It stops at the first pixel that is not of
 // `path_colour` and at the first pixel of row `finish_row` or above.
-move_outcome follow_move(BITMAP *image, int path_colour, int from_x, int from_y, int to_x,
-                         int to_y, int finish_row);
+move_outcome follow_move(BITMAP *image, int path_colour, int from_x, int from_y, int to_x, int to_y,
+                         int finish_row);

@@ -75,9 +75,9 @@ void set_window_icon()
    Display *display = _xwin.display;
    const Window window = _xwin.wm_window ? _xwin.wm_window : _xwin.window;
    Visual *visual = _xwin.visual;
-   const bool true_colour =
-      visual && (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
-      visual->red_mask && visual->green_mask && visual->blue_mask;
+   const bool true_colour = visual &&
+                            (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
+                            visual->red_mask && visual->green_mask && visual->blue_mask;
    XImage *image = display && window && true_colour && width > 0 && height > 0
                       ? XCreateImage(display, visual, _xwin.window_depth, ZPixmap, 0, nullptr,
                                      width, height, 32, 0)

@@ -361,7 +361,6 @@ Clock::time_point after(Clock::time_point t, double seconds)
    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-
 std::string cannot_load_line(const asset_case &c)
 {
    return std::string("steadyhand: cannot load ") + c.file.path + ": the file " +
@@ -410,11 +409,11 @@ void expect_named_when_read(harness::GameProcess &game, harness::XClient &x, con
    const std::optional<harness::ExitStatus> status = game.wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it should have read " << c.file.path;
    EXPECT_EQ(status->describe(), "exit code 1");
-   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+   EXPECT_EQ(harness::game_lines(game.stderr_text()),
+             std::vector<std::string>{cannot_load_line(c)});
 }
 
-void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x,
-                               const asset_case &c)
+void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
 {
    ASSERT_TRUE(reach_menu(x));
    ASSERT_TRUE(press(x, MenuButton::start));
@@ -425,7 +424,8 @@ void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x,
    const std::optional<harness::ExitStatus> status = game.wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
-   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{cannot_load_line(c)});
+   EXPECT_EQ(harness::game_lines(game.stderr_text()),
+             std::vector<std::string>{cannot_load_line(c)});
 }
 
 // Each sound case hears another cue in the same run, so silence where the damaged sound would
@@ -514,7 +514,8 @@ void expect_silent_cue(harness::GameProcess &game, harness::XClient &x, const as
    default:
       FAIL() << c.file.path << " is no sound";
    }
-   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{}) << "the game said";
+   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{})
+      << "the game said";
 }
 
 TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)

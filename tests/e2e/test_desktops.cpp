@@ -37,7 +37,7 @@ void centre_pointer()
 }
 
 class Desktop : public ::testing::TestWithParam<harness::WindowManagerKind> {
- protected:
+  protected:
    void SetUp() override
    {
       centre_pointer();
@@ -140,9 +140,9 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
 
 // A window of the test's own laid over the game's, as another program's window would be.
 class CoveringWindow {
- public:
+  public:
    CoveringWindow(harness::XClient &x, int left, int top, int width, int height)
-      : display_(x.display())
+       : display_(x.display())
    {
       const harness::Point origin = x.origin();
       window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), origin.x + left,
@@ -163,7 +163,7 @@ class CoveringWindow {
    CoveringWindow(const CoveringWindow &) = delete;
    CoveringWindow &operator=(const CoveringWindow &) = delete;
 
- private:
+  private:
    Display *display_;
    Window window_;
 };
@@ -220,7 +220,8 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    ASSERT_TRUE(has_icon) << "WM_HINTS holds no icon with its mask";
    int width = 0, height = 0, mask_width = 0, mask_height = 0;
    const std::vector<unsigned long> colours = pixmap_pixels(display, icon, &width, &height);
-   const std::vector<unsigned long> opaque = pixmap_pixels(display, mask, &mask_width, &mask_height);
+   const std::vector<unsigned long> opaque =
+      pixmap_pixels(display, mask, &mask_width, &mask_height);
    ASSERT_EQ(width, 48);
    ASSERT_EQ(height, 48);
    ASSERT_EQ(mask_width, 48);
@@ -245,10 +246,10 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
          const auto straight = [alpha](uint32_t channel) {
             return alpha == 0 ? 0 : std::min<uint32_t>(255, (channel * 255 + alpha / 2) / alpha);
          };
-         expected.set(x, y, expected_opaque ? straight((argb >> 16) & 255) << 16 |
-                                                  straight((argb >> 8) & 255) << 8 |
-                                                  straight(argb & 255)
-                                            : 0);
+         expected.set(x, y,
+                      expected_opaque ? straight((argb >> 16) & 255) << 16 |
+                                           straight((argb >> 8) & 255) << 8 | straight(argb & 255)
+                                      : 0);
          shown.set(x, y, opaque[at] ? static_cast<uint32_t>(colours[at] & 0xFFFFFF) : 0);
       }
    }

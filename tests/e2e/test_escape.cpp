@@ -47,7 +47,8 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
             break;
          ++looks;
          menu_all_along = harness::same_picture(shown, menu.crop(p.x, p.y, p.width, p.height))
-                          << "\n" << p.name << ", look " << looks;
+                          << "\n"
+                          << p.name << ", look " << looks;
          if (!menu_all_along)
             break;
       }

@@ -16,7 +16,7 @@ using harness::Point;
 
 // The game started and its help screen opened from the menu.
 class HelpScreen : public ::testing::Test {
- protected:
+  protected:
    void SetUp() override
    {
       ASSERT_TRUE(game.wait_for_menu());

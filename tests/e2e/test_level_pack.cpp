@@ -143,13 +143,13 @@ pid_t game_of(pid_t launcher, const std::string &executable)
 }
 
 class LevelPack : public ::testing::Test {
- protected:
+  protected:
    // One install for every test, under a prefix whose name the launcher must quote.
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-pack-"));
-      install_ = new harness::RunResult(run({cache_value("CMAKE_COMMAND"), "--install",
-                                             build_dir.string(), "--prefix", prefix()}));
+      install_ = new harness::RunResult(run(
+         {cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix()}));
    }
 
    static void TearDownTestSuite()
@@ -236,7 +236,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
       harness::Picture expected = pack_picture(level);
       harness::draw_text(expected, "LEVEL " + std::to_string(level), 370, 10, 0x0000FF, 0xFFC864);
       ASSERT_TRUE(x.wait_for_picture(expected, 10.0, &shown))
-          << "level " << level << ": " << differs(shown, expected);
+         << "level " << level << ": " << differs(shown, expected);
       ASSERT_TRUE(x.wait_for_pointer(400, 570, 5.0)) << "level " << level;
       x.wait_for_pointer_still(0.1, 3.0);
       // Straight up the pack's column, a pixel a move.
@@ -269,7 +269,8 @@ TEST_F(LevelPack, RefusesAPackThatDoesNotFitWithTheCheckersLines)
       for (int x = 396; x <= 401; ++x)
          walled.set(x, y, 0x000000);
    const refusal_case cases[] = {
-      {"a level of the wrong size", {{"b.bmp", harness::Picture(640, 480, 0xFFFFFF)}},
+      {"a level of the wrong size",
+       {{"b.bmp", harness::Picture(640, 480, 0xFFFFFF)}},
        "BITMAP/b.bmp: 640 x 480 pixels, must be exactly 800 x 600"},
       {"a start point off the path", {{"a.bmp", walled}}, "BITMAP/a.bmp: the start point"},
    };
@@ -279,13 +280,16 @@ TEST_F(LevelPack, RefusesAPackThatDoesNotFitWithTheCheckersLines)
       for (const auto &[name, picture] : c.pictures)
          files[pack / "BITMAP" / name] = picture;
       save_pictures(files);
-      const harness::RunResult refused = run({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
+      const harness::RunResult refused =
+         run({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
       EXPECT_TRUE(refused.status.exited && refused.status.code == 1)
-          << c.what << ": " << refused.status.describe() << "\n" << refused.out;
+         << c.what << ": " << refused.status.describe() << "\n"
+         << refused.out;
       EXPECT_NE(refused.out.find(c.line), std::string::npos) << c.what << ":\n" << refused.out;
       EXPECT_NE(refused.out.find("steadyhand: " + pack.string() + " does not fit the game\n"),
                 std::string::npos)
-          << c.what << ":\n" << refused.out;
+         << c.what << ":\n"
+         << refused.out;
       EXPECT_EQ(entries(tmp_), std::set<std::string>()) << c.what;
    }
 }
@@ -313,7 +317,8 @@ TEST_F(LevelPack, RefusesBadArguments)
       for (const std::string &arg : c.args)
          shown += " '" + arg + "'";
       EXPECT_TRUE(result.status.exited && result.status.code == c.status)
-          << shown << ": " << result.status.describe() << "\n" << result.out;
+         << shown << ": " << result.status.describe() << "\n"
+         << result.out;
       EXPECT_NE(result.out.find(c.says), std::string::npos) << shown << ":\n" << result.out;
    }
    EXPECT_EQ(entries(tmp_), std::set<std::string>());
@@ -349,7 +354,7 @@ TEST_F(LevelPack, RemovesItsFolderHoweverTheGameEnds)
       const std::optional<harness::ExitStatus> status = game.wait(10.0);
       ASSERT_TRUE(status.has_value()) << c.what << ": the launcher still runs";
       EXPECT_TRUE(harness::wait_until([&] { return kill(child, 0) != 0; }, 5.0, 0.05))
-          << c.what << ": the game still runs";
+         << c.what << ": the game still runs";
       EXPECT_EQ(entries(tmp_), std::set<std::string>()) << c.what;
       x.wait_for_window_gone(5);
    }

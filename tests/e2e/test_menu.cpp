@@ -19,7 +19,7 @@ using harness::Point;
 
 // One game stays on the menu for the tests that only move the pointer over it.
 class MenuOfOneGame : public ::testing::Test {
- protected:
+  protected:
    static void SetUpTestSuite()
    {
       game = std::make_unique<harness::GameDriver>();
@@ -63,7 +63,8 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
    };
    for (const edge_case &c : cases) {
       std::ostringstream trace;
-      trace << harness::button_name(c.button) << ": outside " << c.outside << ", inside " << c.inside;
+      trace << harness::button_name(c.button) << ": outside " << c.outside << ", inside "
+            << c.inside;
       SCOPED_TRACE(trace.str());
       ASSERT_TRUE(game->light(c.lit_before));
       game->steer_to(c.outside.x, c.outside.y);

@@ -90,7 +90,7 @@ std::vector<std::string> installed_files()
 }
 
 class DebianPackage : public ::testing::Test {
- protected:
+  protected:
    void SetUp() override
    {
       if (geteuid() != 0)
@@ -125,9 +125,8 @@ class DebianPackage : public ::testing::Test {
    // so that no build folder comes along.
    ::testing::AssertionResult copy_source(const fs::path &to)
    {
-      const harness::RunResult listed =
-         run({"git", "-C", source_dir.string(), "ls-files", "--cached", "--others",
-              "--exclude-standard"});
+      const harness::RunResult listed = run({"git", "-C", source_dir.string(), "ls-files",
+                                             "--cached", "--others", "--exclude-standard"});
       if (!listed.status.ok())
          return ::testing::AssertionFailure() << "git ls-files:\n" << listed.out;
       for (const std::string &name : lines_of(listed.out)) {
@@ -138,7 +137,8 @@ class DebianPackage : public ::testing::Test {
          fs::create_directories((to / name).parent_path());
          fs::copy(from, to / name, fs::copy_options::copy_symlinks, error);
          if (error)
-            return ::testing::AssertionFailure() << "cannot copy " << from << ": " << error.message();
+            return ::testing::AssertionFailure()
+                   << "cannot copy " << from << ": " << error.message();
       }
       return ::testing::AssertionSuccess();
    }
@@ -161,12 +161,14 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    const harness::RunResult built =
       run({"dpkg-buildpackage", "-us", "-uc", "-b", "-j2"}, 1500.0, tree.string());
    ASSERT_TRUE(built.status.ok() && !built.timed_out)
-       << "dpkg-buildpackage: " << built.status.describe() << "\n" << built.out;
+      << "dpkg-buildpackage: " << built.status.describe() << "\n"
+      << built.out;
 
-   const std::string version = trimmed(run({"dpkg-parsechangelog", "-S", "Version"}, 60.0,
-                                           tree.string()).out);
+   const std::string version =
+      trimmed(run({"dpkg-parsechangelog", "-S", "Version"}, 60.0, tree.string()).out);
    const std::string architecture = trimmed(run({"dpkg", "--print-architecture"}).out);
-   const fs::path game_deb = fs::path(work_) / ("steadyhand_" + version + "_" + architecture + ".deb");
+   const fs::path game_deb =
+      fs::path(work_) / ("steadyhand_" + version + "_" + architecture + ".deb");
    const fs::path data_deb = fs::path(work_) / ("steadyhand-data_" + version + "_all.deb");
    const fs::path symbols_deb =
       fs::path(work_) / ("steadyhand-dbgsym_" + version + "_" + architecture + ".deb");
@@ -184,8 +186,8 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    EXPECT_NE(depends.find("fonts-dejavu-core"), std::string::npos) << depends;
    EXPECT_EQ(package_field(data_deb, "Architecture"), "all");
    EXPECT_EQ(package_field(data_deb, "Multi-Arch"), "foreign");
-   const std::string soundfont = trimmed(
-      run({"dpkg-query", "-f", "${Version}", "-W", "timgm6mb-soundfont"}).out);
+   const std::string soundfont =
+      trimmed(run({"dpkg-query", "-f", "${Version}", "-W", "timgm6mb-soundfont"}).out);
    EXPECT_EQ(package_field(data_deb, "Built-Using"), "timgm6mb-soundfont (= " + soundfont + ")");
    // The data, not the game, carries the pictures, sounds and instruments.
    const std::string game_contents = run({"dpkg-deb", "--contents", game_deb.string()}).out;
@@ -194,19 +196,18 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    EXPECT_NE(game_contents.find("./usr/lib/games/steadyhand/patches.dat -> "
                                 "../../../share/games/steadyhand/patches.dat"),
              std::string::npos)
-       << game_contents;
-   for (const char *file : {"/usr/share/games/steadyhand/patches.dat",
-                            "/usr/share/games/steadyhand/BITMAP/a.bmp",
-                            "/usr/share/games/steadyhand/SOUND/onestop.mid"})
+      << game_contents;
+   for (const char *file :
+        {"/usr/share/games/steadyhand/patches.dat", "/usr/share/games/steadyhand/BITMAP/a.bmp",
+         "/usr/share/games/steadyhand/SOUND/onestop.mid"})
       EXPECT_NE(data_contents.find("." + std::string(file) + "\n"), std::string::npos) << file;
-   std::cout << "package sizes: " << game_deb.filename().string() << " "
-             << fs::file_size(game_deb) << " bytes, " << data_deb.filename().string() << " "
-             << fs::file_size(data_deb) << " bytes\n";
+   std::cout << "package sizes: " << game_deb.filename().string() << " " << fs::file_size(game_deb)
+             << " bytes, " << data_deb.filename().string() << " " << fs::file_size(data_deb)
+             << " bytes\n";
 
    // No error and no warning; what remains are informational and pedantic notes.
-   const harness::RunResult lintian =
-      run({"lintian", "--pedantic", "-E", "-I", "--fail-on", "error,warning", changes.string()},
-          600.0);
+   const harness::RunResult lintian = run(
+      {"lintian", "--pedantic", "-E", "-I", "--fail-on", "error,warning", changes.string()}, 600.0);
    EXPECT_TRUE(lintian.status.ok()) << "lintian: " << lintian.status.describe() << "\n"
                                     << lintian.out;
    for (const std::string &line : lines_of(lintian.out))
@@ -218,15 +219,15 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    installed_ = true;
    harness::RunResult autopkgtest;
    for (int attempt = 0; attempt < 3; ++attempt) {
-      autopkgtest = run({"autopkgtest", "--no-built-binaries", game_deb.string(),
-                         data_deb.string(), tree.string() + "/", "--", "null"},
+      autopkgtest = run({"autopkgtest", "--no-built-binaries", game_deb.string(), data_deb.string(),
+                         tree.string() + "/", "--", "null"},
                         900.0);
       if (autopkgtest.out.find("/var/lib/dpkg/updates contains some files") == std::string::npos)
          break;
       harness::sleep_for(30.0);
    }
-   EXPECT_TRUE(autopkgtest.status.ok()) << "autopkgtest: " << autopkgtest.status.describe()
-                                        << "\n" << autopkgtest.out;
+   EXPECT_TRUE(autopkgtest.status.ok()) << "autopkgtest: " << autopkgtest.status.describe() << "\n"
+                                        << autopkgtest.out;
    for (const char *test : {"menu-exit            PASS", "check-data           PASS"})
       EXPECT_NE(autopkgtest.out.find(test), std::string::npos) << test << "\n" << autopkgtest.out;
    // Installed again with apt, whatever autopkgtest left.

@@ -88,7 +88,10 @@ struct picture_case {
    const char *reason;  // after "the file"
 };
 
-void PrintTo(const picture_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const picture_case &c, std::ostream *out)
+{
+   *out << c.name;
+}
 
 const picture_case picture_cases[] = {
    {"level_picture_named_pipe", "BITMAP/a.bmp", make_named_pipe, picture_needed::at_start_up,
@@ -101,9 +104,7 @@ const picture_case picture_cases[] = {
     },
     picture_needed::at_start_up, "cannot be opened: too many levels of symbolic links"},
    {"pointer_link_to_a_device", "BITMAP/cursor.bmp",
-    [](const GameFolder &folder, const std::string &file) {
-       make_link(folder, file, "/dev/zero");
-    },
+    [](const GameFolder &folder, const std::string &file) { make_link(folder, file, "/dev/zero"); },
     picture_needed::at_start_up, "is a device, not a regular file"},
    {"help_picture_named_pipe_after_start_up", "BITMAP/help.bmp", make_named_pipe,
     picture_needed::on_help, "is a named pipe, not a regular file"},
@@ -134,8 +135,8 @@ TEST_P(UnusablePicture, IsNamedWithItsReasonAndEndsTheGame)
             return;
       }
       // The click holds until the screen changes or the game ends; which it is, is checked below.
-      static_cast<void>(game.click(c.needed == picture_needed::on_help ? MenuButton::help
-                                                                       : MenuButton::start));
+      static_cast<void>(
+         game.click(c.needed == picture_needed::on_help ? MenuButton::help : MenuButton::start));
    }
    const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it needed " << c.file;
@@ -161,17 +162,17 @@ struct sound_case {
    sound_heard heard;
 };
 
-void PrintTo(const sound_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const sound_case &c, std::ostream *out)
+{
+   *out << c.name;
+}
 
 const sound_case sound_cases[] = {
    {"level_music_named_pipe", "SOUND/onestop.mid", make_named_pipe, sound_heard::on_the_menu},
    {"level_music_2_GiB_sparse", "SOUND/onestop.mid", make_huge, sound_heard::on_the_menu},
-   {"game_over_music_named_pipe", "SOUND/gameover.mid", make_named_pipe,
-    sound_heard::on_game_over},
+   {"game_over_music_named_pipe", "SOUND/gameover.mid", make_named_pipe, sound_heard::on_game_over},
    {"jingle_link_to_a_device", "SOUND/complete.wav",
-    [](const GameFolder &folder, const std::string &file) {
-       make_link(folder, file, "/dev/zero");
-    },
+    [](const GameFolder &folder, const std::string &file) { make_link(folder, file, "/dev/zero"); },
     sound_heard::after_level_1},
 };
 

@@ -108,13 +108,13 @@ TEST(ReliabilitySoak, TwoHundredFailedRunsKeepMemoryAndOpenFilesFlat)
    const double kib_per_100_runs = 100.0 * slope(runs, kib);
    std::printf("resident memory (KiB) after run 1: %ld, 50: %ld, 100: %ld, 150: %ld, 200: %ld\n",
                resident[1], resident[50], resident[100], resident[150], resident[200]);
-   std::printf("linear fit over runs %d-%d: %+.1f KiB per 100 runs\n", warm_up_runs + 1,
-               run_count, kib_per_100_runs);
+   std::printf("linear fit over runs %d-%d: %+.1f KiB per 100 runs\n", warm_up_runs + 1, run_count,
+               kib_per_100_runs);
    std::printf("open files after run 1: %d, 50: %d, 100: %d, 150: %d, 200: %d\n", files[1],
                files[50], files[100], files[150], files[200]);
    EXPECT_LT(kib_per_100_runs, largest_slope_kib_per_100_runs);
-   EXPECT_EQ(open_files(pid), files_after_first_run) << "open files by target, after run "
-                                                     << run_count << " against run 1";
+   EXPECT_EQ(open_files(pid), files_after_first_run)
+      << "open files by target, after run " << run_count << " against run 1";
 
    game.x().key_down(XK_Escape);
    EXPECT_TRUE(game.wait_for_clean_exit(5.0));

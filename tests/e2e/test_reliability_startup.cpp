@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 std::vector<std::string> core_files(const std::string &folder)
 {
    std::vector<std::string> found;

@@ -29,11 +29,8 @@ const char *const game_sources[] = {"main.cpp", "levels.cpp", "menus.cpp", "feed
 
 // The game under memcheck, driven as GameDriver drives it, with waits long enough for it.
 class GameUnderValgrind {
- public:
-   explicit GameUnderValgrind(const std::string &log_path)
-       : game_(options(log_path))
-   {
-   }
+  public:
+   explicit GameUnderValgrind(const std::string &log_path) : game_(options(log_path)) {}
 
    harness::XClient &x() { return x_; }
    harness::GameProcess &process() { return game_; }
@@ -114,7 +111,7 @@ class GameUnderValgrind {
       return ::testing::AssertionSuccess();
    }
 
- private:
+  private:
    static harness::GameProcess::Options options(const std::string &log_path)
    {
       harness::GameProcess::Options o;
@@ -205,8 +202,8 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
       game.x().key_down(XK_Escape);
       const std::optional<harness::ExitStatus> status = game.process().wait(screen_timeout_s);
       game.x().key_up(XK_Escape);
-      ASSERT_TRUE(status.has_value()) << "the game still ran " << screen_timeout_s
-                                      << " s after Escape went down";
+      ASSERT_TRUE(status.has_value())
+         << "the game still ran " << screen_timeout_s << " s after Escape went down";
       EXPECT_EQ(status->describe(), "exit code 0")
          << "(" << valgrind_error_status << ": memcheck found errors; see " << log_path << ")";
    }

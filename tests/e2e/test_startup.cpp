@@ -52,7 +52,7 @@ std::vector<std::string> lines_of(const std::string &text)
 
 // A copy of the game's folder to break for one test; removed with the fixture.
 class GameFolderCopy {
- public:
+  public:
    GameFolderCopy() : path_(harness::make_temp_dir("steadyhand-startup"))
    {
       fs::copy(GAME_DIR, path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -62,7 +62,7 @@ class GameFolderCopy {
    GameFolderCopy &operator=(const GameFolderCopy &) = delete;
    const std::string &path() const { return path_; }
 
- private:
+  private:
    std::string path_;
 };
 
@@ -78,7 +78,6 @@ bool window_seen_until_exit(harness::GameProcess &game, harness::XClient &x, dou
       timeout_s, 0.005);
    return seen;
 }
-
 
 std::string joined(const std::vector<std::string> &arguments)
 {

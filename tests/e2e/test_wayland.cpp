@@ -58,7 +58,7 @@ std::vector<route_point> route_of(int level)
 }
 
 class Wayland : public ::testing::TestWithParam<Compositor> {
- protected:
+  protected:
    // Whether the game draws the pointer's sprite into the window itself (with its tip on the
    // pointer), as it does during a run where the window system's pointer must stay hidden.
    enum class Sprite { drawn, not_drawn, either };
@@ -217,8 +217,8 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
                       << "; the game saw the pointer at " << seen << ")";
       if (seen != expected)
          return ::testing::AssertionFailure()
-                << "after " << first_steps << " px from the start point the pointer is at "
-                << seen << ", expected " << expected;
+                << "after " << first_steps << " px from the start point the pointer is at " << seen
+                << ", expected " << expected;
       return ::testing::AssertionSuccess();
    }
 
@@ -272,8 +272,8 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
             break;
          ASSERT_TRUE(x_lost_ && attempt < 3) << menu.message();
       } else {
-         ASSERT_TRUE(x_lost_ && attempt < 3)
-            << "no game window on Xwayland; the compositor said:\n" << session_->log_text();
+         ASSERT_TRUE(x_lost_ && attempt < 3) << "no game window on Xwayland; the compositor said:\n"
+                                             << session_->log_text();
       }
       std::cerr << "attempt " << attempt << ": " << compositor_name(GetParam())
                 << " dropped its Xwayland before the game's menu showed; it said:\n"

@@ -28,7 +28,10 @@ routine *recorded_routines()
    return routines;
 }
 
-int clock_init() { return 0; }
+int clock_init()
+{
+   return 0;
+}
 
 void clock_exit() {}
 
@@ -67,16 +70,29 @@ bool run_routines()
    return ran;
 }
 
-TIMER_DRIVER hand_clock = {
-   AL_ID('H', 'A', 'N', 'D'), "", "", "Clock run by hand", clock_init, clock_exit, record_routine,
-   forget_routine, nullptr, nullptr, nullptr, nullptr, nullptr};
+TIMER_DRIVER hand_clock = {AL_ID('H', 'A', 'N', 'D'),
+                           "",
+                           "",
+                           "Clock run by hand",
+                           clock_init,
+                           clock_exit,
+                           record_routine,
+                           forget_routine,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr};
 
 // --- Digital output: the library's mixer, mixed into a buffer nobody hears -------------------
 
 const int mixed_frames = 64;
 const int mix_rate = 22050;
 
-int output_detect(int) { return TRUE; }
+int output_detect(int)
+{
+   return TRUE;
+}
 
 int output_init(int, int voices)
 {
@@ -84,22 +100,64 @@ int output_init(int, int voices)
    return _mixer_init(mixed_frames * 2, mix_rate, TRUE, TRUE, &digi_driver->voices);
 }
 
-void output_exit(int) { _mixer_exit(); }
+void output_exit(int)
+{
+   _mixer_exit();
+}
 
-int output_buffer_size() { return mixed_frames; }
+int output_buffer_size()
+{
+   return mixed_frames;
+}
 
 const int silent_output_id = AL_ID('S', 'I', 'L', 'N');
 
-DIGI_DRIVER silent_output = {
-   silent_output_id, "", "", "Mixer with no device", 0, 0, MIXER_MAX_SFX, MIXER_DEF_SFX,
-   output_detect, output_init, output_exit, nullptr, nullptr, nullptr, nullptr,
-   output_buffer_size, _mixer_init_voice, _mixer_release_voice, _mixer_start_voice,
-   _mixer_stop_voice, _mixer_loop_voice, _mixer_get_position, _mixer_set_position,
-   _mixer_get_volume, _mixer_set_volume, _mixer_ramp_volume, _mixer_stop_volume_ramp,
-   _mixer_get_frequency, _mixer_set_frequency, _mixer_sweep_frequency,
-   _mixer_stop_frequency_sweep, _mixer_get_pan, _mixer_set_pan, _mixer_sweep_pan,
-   _mixer_stop_pan_sweep, _mixer_set_echo, _mixer_set_tremolo, _mixer_set_vibrato, 0, 0,
-   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+DIGI_DRIVER silent_output = {silent_output_id,
+                             "",
+                             "",
+                             "Mixer with no device",
+                             0,
+                             0,
+                             MIXER_MAX_SFX,
+                             MIXER_DEF_SFX,
+                             output_detect,
+                             output_init,
+                             output_exit,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             output_buffer_size,
+                             _mixer_init_voice,
+                             _mixer_release_voice,
+                             _mixer_start_voice,
+                             _mixer_stop_voice,
+                             _mixer_loop_voice,
+                             _mixer_get_position,
+                             _mixer_set_position,
+                             _mixer_get_volume,
+                             _mixer_set_volume,
+                             _mixer_ramp_volume,
+                             _mixer_stop_volume_ramp,
+                             _mixer_get_frequency,
+                             _mixer_set_frequency,
+                             _mixer_sweep_frequency,
+                             _mixer_stop_frequency_sweep,
+                             _mixer_get_pan,
+                             _mixer_set_pan,
+                             _mixer_sweep_pan,
+                             _mixer_stop_pan_sweep,
+                             _mixer_set_echo,
+                             _mixer_set_tremolo,
+                             _mixer_set_vibrato,
+                             0,
+                             0,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr};
 
 void mix_once()
 {
@@ -145,9 +203,15 @@ void destroy_mutex(void *mutex)
    std::free(mutex);
 }
 
-void lock_mutex(void *mutex) { pthread_mutex_lock(static_cast<pthread_mutex_t *>(mutex)); }
+void lock_mutex(void *mutex)
+{
+   pthread_mutex_lock(static_cast<pthread_mutex_t *>(mutex));
+}
 
-void unlock_mutex(void *mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t *>(mutex)); }
+void unlock_mutex(void *mutex)
+{
+   pthread_mutex_unlock(static_cast<pthread_mutex_t *>(mutex));
+}
 
 // --- Tracks against unreadable memory --------------------------------------------------------
 
@@ -165,8 +229,8 @@ guarded_track guard(MIDI *music, int t)
    const size_t length = static_cast<size_t>(music->track[t].len);
    const size_t readable = (length + page - 1) / page * page;
    guarded_track kept = {t, music->track[t].data, nullptr, readable + page};
-   kept.pages = mmap(nullptr, kept.pages_size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+   kept.pages =
+      mmap(nullptr, kept.pages_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
    if (kept.pages == MAP_FAILED)
       std::abort();
    unsigned char *base = static_cast<unsigned char *>(kept.pages);

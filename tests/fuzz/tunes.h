@@ -26,8 +26,8 @@ inline bytes track(const bytes &events)
 
 inline bytes tune(int format, int division, const std::vector<bytes> &events)
 {
-   bytes file = "MThd" + big_endian(6, 4) + big_endian(format, 2) +
-                big_endian(events.size(), 2) + big_endian(division, 2);
+   bytes file = "MThd" + big_endian(6, 4) + big_endian(format, 2) + big_endian(events.size(), 2) +
+                big_endian(division, 2);
    for (const bytes &e : events)
       file += track(e);
    return file;
@@ -117,13 +117,12 @@ inline std::vector<named_tune> broken()
        tune(0, 96,
             {bytes("\0\x90\x3C\x40\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x80\x3C\0", 14) + end_of_track})},
       // Ten pauses of 2^28 ticks at one tick a beat: seconds of counting beats for each.
-      {"crafted_midi_long_pauses.mid",
-       tune(0, 1, {[] {
-               bytes out("\0\x90\x3C\x40", 4);
-               for (int i = 0; i < 10; ++i)
-                  out += bytes("\xFF\xFF\xFF\x7F\x80\x3C\0", 7);
-               return out + end_of_track;
-            }()})},
+      {"crafted_midi_long_pauses.mid", tune(0, 1, {[] {
+                                               bytes out("\0\x90\x3C\x40", 4);
+                                               for (int i = 0; i < 10; ++i)
+                                                  out += bytes("\xFF\xFF\xFF\x7F\x80\x3C\0", 7);
+                                               return out + end_of_track;
+                                            }()})},
       {"crafted_midi_frames_per_second.mid", tune(0, 0xE728, {events(0)})},
       {"crafted_midi_data_before_any_status.mid",
        tune(0, 96, {bytes("\0\x3C\x40", 3) + note(0, 60, 64) + end_of_track})},

@@ -19,7 +19,7 @@ namespace {
 
 // Allegro without a display, for drawing and loading in this process; left as it was found.
 class PictureAllegro {
- public:
+  public:
    PictureAllegro() : mine_(system_driver == nullptr)
    {
       if (mine_ && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
@@ -33,7 +33,7 @@ class PictureAllegro {
    PictureAllegro(const PictureAllegro &) = delete;
    PictureAllegro &operator=(const PictureAllegro &) = delete;
 
- private:
+  private:
    bool mine_;
 };
 
@@ -162,8 +162,7 @@ Picture level_screen(int level)
 Picture banner_screen(int level, int red)
 {
    Picture screen = level_screen(level);
-   draw_text(screen, "COMPLETED", 364, 250, static_cast<uint32_t>(red) << 16 | 0x00FF00,
-             0x64699B);
+   draw_text(screen, "COMPLETED", 364, 250, static_cast<uint32_t>(red) << 16 | 0x00FF00, 0x64699B);
    return screen;
 }
 
@@ -226,24 +225,24 @@ GameDriver::GameDriver(GameProcess::Options options) : game_(std::move(options))
       if (x_.wait_for_picture(expected, timeout_s, &last))
          return ::testing::AssertionSuccess();
    } catch (const std::runtime_error &) {
-      return ::testing::AssertionFailure() << "the window went while waiting for " << what
-                                           << "; " << ended_how();
+      return ::testing::AssertionFailure()
+             << "the window went while waiting for " << what << "; " << ended_how();
    }
    const std::string name =
       current_test_name() + "." + std::to_string(++screens_checked_) + "." + what;
    return same_picture(last, expected, name) << "\n(" << what << ", waited " << timeout_s << " s)";
 }
 
-::testing::AssertionResult GameDriver::still_shows(const Picture &expected,
-                                                   const std::string &what, double settle_s)
+::testing::AssertionResult GameDriver::still_shows(const Picture &expected, const std::string &what,
+                                                   double settle_s)
 {
    sleep_for(settle_s);
    Picture shown;
    try {
       shown = x_.grab();
    } catch (const std::runtime_error &) {
-      return ::testing::AssertionFailure() << "the window went before " << what << "; "
-                                           << ended_how();
+      return ::testing::AssertionFailure()
+             << "the window went before " << what << "; " << ended_how();
    }
    const std::string name =
       current_test_name() + "." + std::to_string(++screens_checked_) + "." + what;
@@ -314,9 +313,9 @@ void GameDriver::press_until_answered(const Picture &shown)
    if (!shown)
       return shown;
    if (!x_.wait_for_pointer(start_x, start_y, 5.0))
-      return ::testing::AssertionFailure() << "level " << level << " left the pointer at "
-                                           << x_.pointer() << ", not on the start point ("
-                                           << start_x << ", " << start_y << ")";
+      return ::testing::AssertionFailure()
+             << "level " << level << " left the pointer at " << x_.pointer()
+             << ", not on the start point (" << start_x << ", " << start_y << ")";
    x_.wait_for_pointer_still(0.1, 3.0);
    return ::testing::AssertionSuccess();
 }

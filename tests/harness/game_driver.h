@@ -50,7 +50,7 @@ PointerPicture library_arrow();
 // The game started from its folder, with the test's own view of its window. Start it from the
 // test's main thread: the game dies with the thread that started it.
 class GameDriver {
- public:
+  public:
    GameDriver();
    // The game started with other options, e.g. from a copy of its folder.
    explicit GameDriver(GameProcess::Options options);
@@ -92,7 +92,7 @@ class GameDriver {
    // Waits for the program to end and checks that it ended with status 0.
    ::testing::AssertionResult wait_for_clean_exit(double timeout_s = 10.0);
 
- private:
+  private:
    // Holds the left button down until the screen stops showing `shown` or the game ends, as a
    // player holds a button until the game answers. While the game copies a whole picture to the
    // screen on every pass, the library can take a short press together with its release and

@@ -9,31 +9,38 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-GameFolder::GameFolder() : path_(make_temp_dir("steadyhand-assets")) {
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(GAME_DIR)) {
-    const fs::path copy = path_ / fs::relative(entry.path(), GAME_DIR);
-    std::error_code not_linked;
-    if (entry.is_directory())
-      fs::create_directory(copy);
-    else if (fs::create_hard_link(entry.path(), copy, not_linked); not_linked)
-      fs::copy_file(entry.path(), copy);
-  }
+GameFolder::GameFolder() : path_(make_temp_dir("steadyhand-assets"))
+{
+   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(GAME_DIR)) {
+      const fs::path copy = path_ / fs::relative(entry.path(), GAME_DIR);
+      std::error_code not_linked;
+      if (entry.is_directory())
+         fs::create_directory(copy);
+      else if (fs::create_hard_link(entry.path(), copy, not_linked); not_linked)
+         fs::copy_file(entry.path(), copy);
+   }
 }
 
-GameFolder::~GameFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+GameFolder::~GameFolder()
+{
+   std::error_code ignored;
+   fs::remove_all(path_, ignored);
 }
 
-std::string GameFolder::original(const std::string& file) const {
-  return read_file(GAME_DIR "/" + file);
+std::string GameFolder::original(const std::string &file) const
+{
+   return read_file(GAME_DIR "/" + file);
 }
 
-void GameFolder::remove(const std::string& file) const { fs::remove(path_ / file); }
+void GameFolder::remove(const std::string &file) const
+{
+   fs::remove(path_ / file);
+}
 
-void GameFolder::replace(const std::string& file, const std::string& bytes) const {
-  remove(file);
-  std::ofstream(path_ / file, std::ios::binary) << bytes;
+void GameFolder::replace(const std::string &file, const std::string &bytes) const
+{
+   remove(file);
+   std::ofstream(path_ / file, std::ios::binary) << bytes;
 }
 
 }  // namespace harness

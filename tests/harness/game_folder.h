@@ -10,22 +10,22 @@ namespace harness {
 // to the originals (the game reads them the same way) until replaced; a replaced file is a new
 // file, so the original is never touched.
 class GameFolder {
- public:
-  GameFolder();
-  ~GameFolder();
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
+  public:
+   GameFolder();
+   ~GameFolder();
+   GameFolder(const GameFolder &) = delete;
+   GameFolder &operator=(const GameFolder &) = delete;
 
-  std::string path() const { return path_.string(); }
-  std::string executable() const { return path() + "/steadyhand"; }
-  // The bytes of a file of the game's own folder, e.g. "BITMAP/a.bmp".
-  std::string original(const std::string& file) const;
-  void remove(const std::string& file) const;
-  // Replaces the file by a new regular file holding `bytes`.
-  void replace(const std::string& file, const std::string& bytes) const;
+   std::string path() const { return path_.string(); }
+   std::string executable() const { return path() + "/steadyhand"; }
+   // The bytes of a file of the game's own folder, e.g. "BITMAP/a.bmp".
+   std::string original(const std::string &file) const;
+   void remove(const std::string &file) const;
+   // Replaces the file by a new regular file holding `bytes`.
+   void replace(const std::string &file, const std::string &bytes) const;
 
- private:
-  std::filesystem::path path_;
+  private:
+   std::filesystem::path path_;
 };
 
 }  // namespace harness

@@ -17,57 +17,78 @@ std::atomic<int> game_counter{0};
 
 GameProcess::GameProcess() : GameProcess(Options{}) {}
 
-GameProcess::GameProcess(Options options) : options_(std::move(options)) {
-  if (options_.executable.empty()) throw std::runtime_error("GameProcess: no executable");
-  const std::string base =
+GameProcess::GameProcess(Options options) : options_(std::move(options))
+{
+   if (options_.executable.empty())
+      throw std::runtime_error("GameProcess: no executable");
+   const std::string base =
       output_path(current_test_name() + ".game" + std::to_string(++game_counter));
-  stdout_path_ = base + ".stdout";
-  stderr_path_ = base + ".stderr";
-  int out_fd = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out_fd < 0 || err_fd < 0) {
-    if (out_fd >= 0) close(out_fd);
-    if (err_fd >= 0) close(err_fd);
-    throw std::runtime_error("GameProcess: cannot create " + base + ".stdout/.stderr");
-  }
-  SpawnOptions spawn;
-  spawn.argv = {options_.executable};
-  spawn.argv.insert(spawn.argv.end(), options_.args.begin(), options_.args.end());
-  spawn.working_dir = options_.working_dir;
-  spawn.env = options_.env;
-  spawn.unset_env = options_.unset_env;
-  spawn.stdout_fd = out_fd;
-  spawn.stderr_fd = err_fd;
-  for (int stream : options_.closed_streams)
-    (stream == 0 ? spawn.stdin_fd : stream == 1 ? spawn.stdout_fd : spawn.stderr_fd) =
-        SpawnOptions::kClosed;
-  spawn.death_signal = SIGKILL;
-  try {
-    process_ = ChildProcess(spawn);
-  } catch (...) {
-    close(out_fd);
-    close(err_fd);
-    throw;
-  }
-  close(out_fd);
-  close(err_fd);
+   stdout_path_ = base + ".stdout";
+   stderr_path_ = base + ".stderr";
+   int out_fd = open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   if (out_fd < 0 || err_fd < 0) {
+      if (out_fd >= 0)
+         close(out_fd);
+      if (err_fd >= 0)
+         close(err_fd);
+      throw std::runtime_error("GameProcess: cannot create " + base + ".stdout/.stderr");
+   }
+   SpawnOptions spawn;
+   spawn.argv = {options_.executable};
+   spawn.argv.insert(spawn.argv.end(), options_.args.begin(), options_.args.end());
+   spawn.working_dir = options_.working_dir;
+   spawn.env = options_.env;
+   spawn.unset_env = options_.unset_env;
+   spawn.stdout_fd = out_fd;
+   spawn.stderr_fd = err_fd;
+   for (int stream : options_.closed_streams)
+      (stream == 0   ? spawn.stdin_fd
+       : stream == 1 ? spawn.stdout_fd
+                     : spawn.stderr_fd) = SpawnOptions::kClosed;
+   spawn.death_signal = SIGKILL;
+   try {
+      process_ = ChildProcess(spawn);
+   } catch (...) {
+      close(out_fd);
+      close(err_fd);
+      throw;
+   }
+   close(out_fd);
+   close(err_fd);
 }
 
-GameProcess::~GameProcess() {
-  if (process_.started() && !process_.status()) process_.stop(SIGTERM, 3.0);
+GameProcess::~GameProcess()
+{
+   if (process_.started() && !process_.status())
+      process_.stop(SIGTERM, 3.0);
 }
 
-std::optional<ExitStatus> GameProcess::wait(double timeout_s) { return process_.wait(timeout_s); }
-
-ExitStatus GameProcess::wait_or_kill(double timeout_s) {
-  if (auto s = process_.wait(timeout_s)) return *s;
-  return process_.stop(SIGKILL, 5.0);
+std::optional<ExitStatus> GameProcess::wait(double timeout_s)
+{
+   return process_.wait(timeout_s);
 }
 
-ExitStatus GameProcess::stop(double grace_s) { return process_.stop(SIGTERM, grace_s); }
+ExitStatus GameProcess::wait_or_kill(double timeout_s)
+{
+   if (auto s = process_.wait(timeout_s))
+      return *s;
+   return process_.stop(SIGKILL, 5.0);
+}
 
-std::string GameProcess::stdout_text() const { return read_file(stdout_path_); }
-std::string GameProcess::stderr_text() const { return read_file(stderr_path_); }
+ExitStatus GameProcess::stop(double grace_s)
+{
+   return process_.stop(SIGTERM, grace_s);
+}
+
+std::string GameProcess::stdout_text() const
+{
+   return read_file(stdout_path_);
+}
+std::string GameProcess::stderr_text() const
+{
+   return read_file(stderr_path_);
+}
 
 std::vector<std::string> game_lines(const std::string &stderr_text)
 {

@@ -19,46 +19,64 @@ namespace harness {
 // PULSE_SERVER from SoundServer. The destructor stops it if still running (SIGTERM, then
 // SIGKILL after 3 s), by its PID only.
 class GameProcess {
- public:
-  struct Options {
+  public:
+   struct Options {
 #ifdef GAME_DIR
-    std::string executable = GAME_DIR "/steadyhand";
-    std::string working_dir = GAME_DIR;
+      std::string executable = GAME_DIR "/steadyhand";
+      std::string working_dir = GAME_DIR;
 #else
-    std::string executable;
-    std::string working_dir;
+      std::string executable;
+      std::string working_dir;
 #endif
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env;  // added to / overriding the inherited environment
-    std::vector<std::string> unset_env;
-    // Standard streams (0, 1, 2) the game starts with closed, as some launchers start programs.
-    std::vector<int> closed_streams;
-  };
-  GameProcess();
-  explicit GameProcess(Options options);  // starts it; throws std::runtime_error if it cannot
-  ~GameProcess();
-  GameProcess(const GameProcess&) = delete;
-  GameProcess& operator=(const GameProcess&) = delete;
+      std::vector<std::string> args;
+      std::map<std::string, std::string> env;  // added to / overriding the inherited environment
+      std::vector<std::string> unset_env;
+      // Standard streams (0, 1, 2) the game starts with closed, as some launchers start programs.
+      std::vector<int> closed_streams;
+   };
+   GameProcess();
+   explicit GameProcess(Options options);  // starts it; throws std::runtime_error if it cannot
+   ~GameProcess();
+   GameProcess(const GameProcess &) = delete;
+   GameProcess &operator=(const GameProcess &) = delete;
 
-  pid_t pid() const { return process_.pid(); }
-  bool running() { return process_.running(); }
-  // Exit status once it ends within timeout_s; nullopt if still running (it is left running).
-  std::optional<ExitStatus> wait(double timeout_s);
-  // Waits up to timeout_s, then kills it (SIGKILL); returns how it ended (killed: signal 9).
-  ExitStatus wait_or_kill(double timeout_s);
-  ExitStatus stop(double grace_s = 3.0);  // SIGTERM, then SIGKILL after grace_s
-  void send_signal(int sig) { process_.send_signal(sig); }
-  std::optional<ExitStatus> status() const { return process_.status(); }
+   pid_t pid() const
+   {
+      return process_.pid();
+   }
+   bool running()
+   {
+      return process_.running();
+   }
+   // Exit status once it ends within timeout_s; nullopt if still running (it is left running).
+   std::optional<ExitStatus> wait(double timeout_s);
+   // Waits up to timeout_s, then kills it (SIGKILL); returns how it ended (killed: signal 9).
+   ExitStatus wait_or_kill(double timeout_s);
+   ExitStatus stop(double grace_s = 3.0);  // SIGTERM, then SIGKILL after grace_s
+   void send_signal(int sig)
+   {
+      process_.send_signal(sig);
+   }
+   std::optional<ExitStatus> status() const
+   {
+      return process_.status();
+   }
 
-  std::string stdout_text() const;
-  std::string stderr_text() const;
-  const std::string& stdout_path() const { return stdout_path_; }
-  const std::string& stderr_path() const { return stderr_path_; }
+   std::string stdout_text() const;
+   std::string stderr_text() const;
+   const std::string &stdout_path() const
+   {
+      return stdout_path_;
+   }
+   const std::string &stderr_path() const
+   {
+      return stderr_path_;
+   }
 
- private:
-  Options options_;
-  ChildProcess process_;
-  std::string stdout_path_, stderr_path_;
+  private:
+   Options options_;
+   ChildProcess process_;
+   std::string stdout_path_, stderr_path_;
 };
 
 // The non-empty lines of a game's standard error.

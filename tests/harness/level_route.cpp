@@ -131,12 +131,13 @@ int squared_length(route_point a, route_point b)
 {
    folder = harness::make_temp_dir("steadyhand-pack");
    harness::SpawnOptions generate;
-   generate.argv = {GAME_DIR "/../tools/steadyhand-levels", "--seed", seed, "--difficulty",
-                    difficulty, folder};
+   generate.argv = {
+      GAME_DIR "/../tools/steadyhand-levels", "--seed", seed, "--difficulty", difficulty, folder};
    const harness::RunResult made = harness::run_program(generate, 120.0);
    if (!made.status.ok())
       return ::testing::AssertionFailure()
-             << "steadyhand-levels: " << made.status.describe() << "\n" << made.out;
+             << "steadyhand-levels: " << made.status.describe() << "\n"
+             << made.out;
    return ::testing::AssertionSuccess();
 }
 
@@ -233,13 +234,14 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
       const bool taken = harness::wait_until(
          [&] {
             return run_over() || (library_has ? library_has(step)
-                                            : std::chrono::steady_clock::now() - moved >=
-                                                 std::chrono::milliseconds(12));
+                                              : std::chrono::steady_clock::now() - moved >=
+                                                   std::chrono::milliseconds(12));
          },
          10.0, 0.001);
       const long long before = ran();
-      if (!taken || !harness::wait_until(
-                       [&] { return run_over() || ran() - before >= 1'000'000; }, 10.0, 0.001) ||
+      if (!taken ||
+          !harness::wait_until([&] { return run_over() || ran() - before >= 1'000'000; }, 10.0,
+                               0.001) ||
           run_over())
          return false;
    }

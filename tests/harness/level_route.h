@@ -58,9 +58,9 @@ struct hand_jump {
 };
 
 // The flick of at most `reach` pixels over a wall onto the path, into the finish band or below
-// it, that skips the longest stretch of the path: below the band at least twice `reach`. It starts from a pixel
-// that a short move from a position of `moves` reaches along the path; both of its ends keep a
-// pixel of path around them. None when every such line stays on the path.
+// it, that skips the longest stretch of the path: below the band at least twice `reach`. It starts
+// from a pixel that a short move from a position of `moves` reaches along the path; both of its
+// ends keep a pixel of path around them. None when every such line stays on the path.
 std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,
                                        int reach, int finish_row, bool into_finish_band);
 

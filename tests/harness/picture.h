@@ -13,42 +13,42 @@ struct BITMAP;  // Allegro's; picture.h does not include allegro.h
 namespace harness {
 
 class Picture {
- public:
-  Picture() = default;
-  Picture(int width, int height, uint32_t fill = 0);
+  public:
+   Picture() = default;
+   Picture(int width, int height, uint32_t fill = 0);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool empty() const { return width_ == 0 || height_ == 0; }
-  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  uint32_t at(int x, int y) const;  // 0xRRGGBB; throws std::out_of_range outside
-  void set(int x, int y, uint32_t rgb);
-  const std::vector<uint32_t>& pixels() const { return pixels_; }
-  std::vector<uint32_t>& pixels() { return pixels_; }
+   int width() const { return width_; }
+   int height() const { return height_; }
+   bool empty() const { return width_ == 0 || height_ == 0; }
+   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+   uint32_t at(int x, int y) const;  // 0xRRGGBB; throws std::out_of_range outside
+   void set(int x, int y, uint32_t rgb);
+   const std::vector<uint32_t> &pixels() const { return pixels_; }
+   std::vector<uint32_t> &pixels() { return pixels_; }
 
-  Picture crop(int x, int y, int width, int height) const;  // clipped to the picture
-  size_t count(uint32_t rgb) const;  // how many pixels have exactly this colour
-  bool operator==(const Picture& other) const;
-  bool operator!=(const Picture& other) const { return !(*this == other); }
+   Picture crop(int x, int y, int width, int height) const;  // clipped to the picture
+   size_t count(uint32_t rgb) const;  // how many pixels have exactly this colour
+   bool operator==(const Picture &other) const;
+   bool operator!=(const Picture &other) const { return !(*this == other); }
 
-  // Loads a picture file through Allegro's load_bitmap (BMP, PCX, TGA, LBM), the same decoder
-  // the game uses, converted to 32-bit colour. Works whether or not Allegro is installed:
-  // if it is not, it installs Allegro with SYSTEM_NONE for the load and removes it after;
-  // if it is (in-process tests after allegro_init), it keeps the current colour depth and
-  // colour conversion. Throws std::runtime_error if the file cannot be loaded.
-  static Picture load(const std::string& path);
-  static Picture load_bmp(const std::string& path) { return load(path); }
-  // Reads any Allegro bitmap (memory bitmap, or `screen` in an in-process test).
-  static Picture from_bitmap(BITMAP* bitmap);
-  // PNG through cairo (e.g. a picture saved by save_png). Throws on failure.
-  static Picture load_png(const std::string& path);
-  // Writes a PNG through cairo (creating missing directories). Throws on failure.
-  void save_png(const std::string& path) const;
+   // Loads a picture file through Allegro's load_bitmap (BMP, PCX, TGA, LBM), the same decoder
+   // the game uses, converted to 32-bit colour. Works whether or not Allegro is installed:
+   // if it is not, it installs Allegro with SYSTEM_NONE for the load and removes it after;
+   // if it is (in-process tests after allegro_init), it keeps the current colour depth and
+   // colour conversion. Throws std::runtime_error if the file cannot be loaded.
+   static Picture load(const std::string &path);
+   static Picture load_bmp(const std::string &path) { return load(path); }
+   // Reads any Allegro bitmap (memory bitmap, or `screen` in an in-process test).
+   static Picture from_bitmap(BITMAP *bitmap);
+   // PNG through cairo (e.g. a picture saved by save_png). Throws on failure.
+   static Picture load_png(const std::string &path);
+   // Writes a PNG through cairo (creating missing directories). Throws on failure.
+   void save_png(const std::string &path) const;
 
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  private:
+   int width_ = 0;
+   int height_ = 0;
+   std::vector<uint32_t> pixels_;
 };
 
 // "#RRGGBB"
@@ -58,26 +58,26 @@ std::string colour_name(uint32_t rgb);
 bool similar_colour(uint32_t a, uint32_t b, int tolerance = 0);
 
 struct PixelDifference {
-  int x = 0;
-  int y = 0;
-  uint32_t expected = 0;
-  uint32_t actual = 0;
+   int x = 0;
+   int y = 0;
+   uint32_t expected = 0;
+   uint32_t actual = 0;
 };
 
 struct PictureComparison {
-  bool same_size = true;
-  size_t differing = 0;                // number of differing pixels (all of them counted)
-  std::vector<PixelDifference> first;  // the first few (row-major order)
-  int min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // bounding box of the differences
-  bool same() const { return same_size && differing == 0; }
-  std::string describe(const Picture& actual, const Picture& expected) const;
+   bool same_size = true;
+   size_t differing = 0;                // number of differing pixels (all of them counted)
+   std::vector<PixelDifference> first;  // the first few (row-major order)
+   int min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // bounding box of the differences
+   bool same() const { return same_size && differing == 0; }
+   std::string describe(const Picture &actual, const Picture &expected) const;
 };
 
-PictureComparison compare_pictures(const Picture& actual, const Picture& expected,
+PictureComparison compare_pictures(const Picture &actual, const Picture &expected,
                                    int tolerance = 0, size_t max_listed = 10);
 
 // TEST_OUTPUT_DIR/<file_name>, creating TEST_OUTPUT_DIR if needed.
-std::string output_path(const std::string& file_name);
+std::string output_path(const std::string &file_name);
 // "Suite.Test" (or "Suite.Test.param") of the running gtest test, with '/' made '_';
 // "no_test" outside a test.
 std::string current_test_name();
@@ -86,15 +86,15 @@ std::string current_test_name();
 // <name>.expected.png and <name>.diff.png (differences in red over a faded actual), and the
 // message lists the first differing pixels as expected against actual. `name` defaults to the
 // current test name.
-::testing::AssertionResult same_picture(const Picture& actual, const Picture& expected,
-                                        const std::string& name = "", int tolerance = 0);
+::testing::AssertionResult same_picture(const Picture &actual, const Picture &expected,
+                                        const std::string &name = "", int tolerance = 0);
 
 // Saves `picture` as TEST_OUTPUT_DIR/<current test name><suffix>.png and returns the path.
-std::string save_test_picture(const Picture& picture, const std::string& suffix = "");
+std::string save_test_picture(const Picture &picture, const std::string &suffix = "");
 
 }  // namespace harness
 
-#define EXPECT_SAME_PICTURE(actual, expected) \
-  EXPECT_TRUE(::harness::same_picture((actual), (expected)))
-#define ASSERT_SAME_PICTURE(actual, expected) \
-  ASSERT_TRUE(::harness::same_picture((actual), (expected)))
+#define EXPECT_SAME_PICTURE(actual, expected)                                                      \
+   EXPECT_TRUE(::harness::same_picture((actual), (expected)))
+#define ASSERT_SAME_PICTURE(actual, expected)                                                      \
+   ASSERT_TRUE(::harness::same_picture((actual), (expected)))

@@ -18,384 +18,448 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+extern char **environ;
 
 namespace harness {
 
-double seconds_between(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
+double seconds_between(Clock::time_point a, Clock::time_point b)
+{
+   return std::chrono::duration<double>(b - a).count();
 }
 
-void sleep_for(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+void sleep_for(double seconds)
+{
+   if (seconds > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-bool wait_until(const std::function<bool()>& predicate, double timeout_s, double poll_s) {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+bool wait_until(const std::function<bool()> &predicate, double timeout_s, double poll_s)
+{
+   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(timeout_s));
-  for (;;) {
-    if (predicate()) return true;
-    if (Clock::now() >= deadline) return predicate();
-    sleep_for(poll_s);
-  }
+   for (;;) {
+      if (predicate())
+         return true;
+      if (Clock::now() >= deadline)
+         return predicate();
+      sleep_for(poll_s);
+   }
 }
 
-std::string ExitStatus::describe() const {
-  std::ostringstream out;
-  if (exited) {
-    out << "exit code " << code;
-  } else {
-    out << "killed by signal " << signal << " (" << strsignal(signal) << ")";
-  }
-  return out.str();
+std::string ExitStatus::describe() const
+{
+   std::ostringstream out;
+   if (exited) {
+      out << "exit code " << code;
+   } else {
+      out << "killed by signal " << signal << " (" << strsignal(signal) << ")";
+   }
+   return out.str();
 }
 
 namespace {
 
-std::string find_in_path(const std::string& program) {
-  if (program.find('/') != std::string::npos) return program;
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::istringstream in(dirs);
-  std::string dir;
-  while (std::getline(in, dir, ':')) {
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return program;  // execve fails and reports ENOENT
+std::string find_in_path(const std::string &program)
+{
+   if (program.find('/') != std::string::npos)
+      return program;
+   const char *path = getenv("PATH");
+   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+   std::istringstream in(dirs);
+   std::string dir;
+   while (std::getline(in, dir, ':')) {
+      if (dir.empty())
+         dir = ".";
+      std::string candidate = dir + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0)
+         return candidate;
+   }
+   return program;  // execve fails and reports ENOENT
 }
 
 // Closes fds low..high (high == -1: to the end). Async-signal-safe.
-void close_fd_range(int low, int high) {
-  if (high != -1 && high < low) return;
+void close_fd_range(int low, int high)
+{
+   if (high != -1 && high < low)
+      return;
 #ifdef SYS_close_range
-  unsigned int last = (high == -1) ? ~0U : static_cast<unsigned int>(high);
-  if (syscall(SYS_close_range, static_cast<unsigned int>(low), last, 0) == 0) return;
+   unsigned int last = (high == -1) ? ~0U : static_cast<unsigned int>(high);
+   if (syscall(SYS_close_range, static_cast<unsigned int>(low), last, 0) == 0)
+      return;
 #endif
-  long limit = (high == -1) ? 65536 : high;
-  for (long fd = low; fd <= limit; ++fd) close(static_cast<int>(fd));
+   long limit = (high == -1) ? 65536 : high;
+   for (long fd = low; fd <= limit; ++fd)
+      close(static_cast<int>(fd));
 }
 
 // Closes every fd >= 3 except the ones in `keep` (sorted). Async-signal-safe.
-void close_other_fds(const int* keep, int nkeep) {
-  int low = 3;
-  for (int i = 0; i < nkeep; ++i) {
-    if (keep[i] < low) continue;
-    close_fd_range(low, keep[i] - 1);
-    low = keep[i] + 1;
-  }
-  close_fd_range(low, -1);
+void close_other_fds(const int *keep, int nkeep)
+{
+   int low = 3;
+   for (int i = 0; i < nkeep; ++i) {
+      if (keep[i] < low)
+         continue;
+      close_fd_range(low, keep[i] - 1);
+      low = keep[i] + 1;
+   }
+   close_fd_range(low, -1);
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(const SpawnOptions& options) {
-  if (options.argv.empty()) throw std::runtime_error("ChildProcess: empty argv");
+ChildProcess::ChildProcess(const SpawnOptions &options)
+{
+   if (options.argv.empty())
+      throw std::runtime_error("ChildProcess: empty argv");
 
-  // Everything the child needs is prepared here: between fork and exec only
-  // async-signal-safe calls are allowed (the test process has other threads).
-  const std::string program = find_in_path(options.argv[0]);
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    if (options.env.count(name)) continue;
-    if (std::find(options.unset_env.begin(), options.unset_env.end(), name) !=
-        options.unset_env.end())
-      continue;
-    env_strings.push_back(entry);
-  }
-  for (const auto& [name, value] : options.env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = options.argv;
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+   // Everything the child needs is prepared here: between fork and exec only
+   // async-signal-safe calls are allowed (the test process has other threads).
+   const std::string program = find_in_path(options.argv[0]);
+   std::vector<std::string> env_strings;
+   for (char **e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('='));
+      if (options.env.count(name))
+         continue;
+      if (std::find(options.unset_env.begin(), options.unset_env.end(), name) !=
+          options.unset_env.end())
+         continue;
+      env_strings.push_back(entry);
+   }
+   for (const auto &[name, value] : options.env)
+      env_strings.push_back(name + "=" + value);
+   std::vector<char *> envp;
+   for (auto &s : env_strings)
+      envp.push_back(s.data());
+   envp.push_back(nullptr);
+   std::vector<std::string> argv_strings = options.argv;
+   std::vector<char *> argv;
+   for (auto &s : argv_strings)
+      argv.push_back(s.data());
+   argv.push_back(nullptr);
 
-  // Child fd layout: 0, 1, 2 and the extra fds.
-  std::vector<std::pair<int, int>> mapping;  // (source fd or -1 for /dev/null, target)
-  std::vector<int> closed;
-  auto stream = [&](int fd, int target) {
-    if (fd == SpawnOptions::kInherit) return;  // already there
-    if (fd == SpawnOptions::kClosed) {
-      closed.push_back(target);
-      return;
-    }
-    mapping.push_back({fd, target});
-  };
-  stream(options.stdin_fd, 0);
-  stream(options.stdout_fd, 1);
-  stream(options.stderr_fd, 2);
-  for (auto [from, to] : options.extra_fds) mapping.push_back({from, to});
-  std::vector<int> keep;
-  for (auto [from, to] : mapping) {
-    (void)from;
-    if (to >= 3) keep.push_back(to);
-  }
-  std::sort(keep.begin(), keep.end());
-
-  int dev_null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-    close(dev_null);
-    throw std::runtime_error(std::string("pipe2: ") + strerror(errno));
-  }
-  const std::string& dir = options.working_dir;
-  const int death_signal = options.death_signal;
-  const pid_t parent = getpid();
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    int err = errno;
-    close(dev_null);
-    close(error_pipe[0]);
-    close(error_pipe[1]);
-    throw std::runtime_error(std::string("fork: ") + strerror(err));
-  }
-  if (pid == 0) {
-    // --- child: async-signal-safe calls only ---
-    int err_fd = fcntl(error_pipe[1], F_DUPFD_CLOEXEC, 500);
-    if (err_fd < 0) err_fd = error_pipe[1];
-    int temps[64];
-    int n = 0;
-    for (auto& m : mapping) {
-      if (n >= 64) break;
-      int source = (m.first == SpawnOptions::kDevNull) ? dev_null : m.first;
-      temps[n++] = fcntl(source, F_DUPFD_CLOEXEC, 400);
-    }
-    n = 0;
-    for (auto& m : mapping) {
-      if (n >= 64) break;
-      if (temps[n] < 0 || dup2(temps[n], m.second) < 0) {
-        int e = errno;
-        (void)!write(err_fd, &e, sizeof e);
-        _exit(127);
+   // Child fd layout: 0, 1, 2 and the extra fds.
+   std::vector<std::pair<int, int>> mapping;  // (source fd or -1 for /dev/null, target)
+   std::vector<int> closed;
+   auto stream = [&](int fd, int target) {
+      if (fd == SpawnOptions::kInherit)
+         return;  // already there
+      if (fd == SpawnOptions::kClosed) {
+         closed.push_back(target);
+         return;
       }
-      ++n;
-    }
-    for (int fd : closed) close(fd);
-    // Keep the mapped fds and the error pipe (close-on-exec) only.
-    int kept[70];
-    int nkept = 0;
-    for (int fd : keep) kept[nkept++] = fd;
-    kept[nkept++] = err_fd;
-    std::sort(kept, kept + nkept);
-    close_other_fds(kept, nkept);
+      mapping.push_back({fd, target});
+   };
+   stream(options.stdin_fd, 0);
+   stream(options.stdout_fd, 1);
+   stream(options.stderr_fd, 2);
+   for (auto [from, to] : options.extra_fds)
+      mapping.push_back({from, to});
+   std::vector<int> keep;
+   for (auto [from, to] : mapping) {
+      (void)from;
+      if (to >= 3)
+         keep.push_back(to);
+   }
+   std::sort(keep.begin(), keep.end());
 
-    // Signals: unblock all, default dispositions (the test process may ignore some).
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; ++s) {
-      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
-    }
-    if (death_signal) {
-      prctl(PR_SET_PDEATHSIG, death_signal);
-      if (getppid() != parent) _exit(126);
-    }
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+   int dev_null = open("/dev/null", O_RDWR | O_CLOEXEC);
+   int error_pipe[2];
+   if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+      close(dev_null);
+      throw std::runtime_error(std::string("pipe2: ") + strerror(errno));
+   }
+   const std::string &dir = options.working_dir;
+   const int death_signal = options.death_signal;
+   const pid_t parent = getpid();
+
+   pid_t pid = fork();
+   if (pid < 0) {
+      int err = errno;
+      close(dev_null);
+      close(error_pipe[0]);
+      close(error_pipe[1]);
+      throw std::runtime_error(std::string("fork: ") + strerror(err));
+   }
+   if (pid == 0) {
+      // --- child: async-signal-safe calls only ---
+      int err_fd = fcntl(error_pipe[1], F_DUPFD_CLOEXEC, 500);
+      if (err_fd < 0)
+         err_fd = error_pipe[1];
+      int temps[64];
+      int n = 0;
+      for (auto &m : mapping) {
+         if (n >= 64)
+            break;
+         int source = (m.first == SpawnOptions::kDevNull) ? dev_null : m.first;
+         temps[n++] = fcntl(source, F_DUPFD_CLOEXEC, 400);
+      }
+      n = 0;
+      for (auto &m : mapping) {
+         if (n >= 64)
+            break;
+         if (temps[n] < 0 || dup2(temps[n], m.second) < 0) {
+            int e = errno;
+            (void)!write(err_fd, &e, sizeof e);
+            _exit(127);
+         }
+         ++n;
+      }
+      for (int fd : closed)
+         close(fd);
+      // Keep the mapped fds and the error pipe (close-on-exec) only.
+      int kept[70];
+      int nkept = 0;
+      for (int fd : keep)
+         kept[nkept++] = fd;
+      kept[nkept++] = err_fd;
+      std::sort(kept, kept + nkept);
+      close_other_fds(kept, nkept);
+
+      // Signals: unblock all, default dispositions (the test process may ignore some).
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      struct sigaction dfl;
+      memset(&dfl, 0, sizeof dfl);
+      dfl.sa_handler = SIG_DFL;
+      for (int s = 1; s < NSIG; ++s) {
+         if (s != SIGKILL && s != SIGSTOP)
+            sigaction(s, &dfl, nullptr);
+      }
+      if (death_signal) {
+         prctl(PR_SET_PDEATHSIG, death_signal);
+         if (getppid() != parent)
+            _exit(126);
+      }
+      if (!dir.empty() && chdir(dir.c_str()) != 0) {
+         int e = errno;
+         (void)!write(err_fd, &e, sizeof e);
+         _exit(127);
+      }
+      execve(program.c_str(), argv.data(), envp.data());
       int e = errno;
       (void)!write(err_fd, &e, sizeof e);
       _exit(127);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    int e = errno;
-    (void)!write(err_fd, &e, sizeof e);
-    _exit(127);
-  }
+   }
 
-  // --- parent ---
-  close(dev_null);
-  close(error_pipe[1]);
-  int child_errno = 0;
-  ssize_t got;
-  do {
-    got = read(error_pipe[0], &child_errno, sizeof child_errno);
-  } while (got < 0 && errno == EINTR);
-  close(error_pipe[0]);
-  pid_ = pid;
-  if (got == static_cast<ssize_t>(sizeof child_errno)) {
-    reap(true);
-    pid_ = -1;
-    throw std::runtime_error("cannot start " + program +
-                             (dir.empty() ? "" : " in " + dir) + ": " + strerror(child_errno));
-  }
-}
-
-ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !status_) stop();
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), status_(other.status_) {
-  other.pid_ = -1;
-  other.status_.reset();
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    if (pid_ > 0 && !status_) stop();
-    pid_ = other.pid_;
-    status_ = other.status_;
-    other.pid_ = -1;
-    other.status_.reset();
-  }
-  return *this;
-}
-
-bool ChildProcess::reap(bool block) {
-  if (pid_ <= 0 || status_) return true;
-  int raw = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &raw, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == 0) return false;
-  ExitStatus s;
-  if (r < 0) {  // should not happen: someone else reaped our child
-    s.exited = false;
-    s.signal = 0;
-    s.code = -1;
-  } else if (WIFEXITED(raw)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(raw);
-  } else if (WIFSIGNALED(raw)) {
-    s.exited = false;
-    s.signal = WTERMSIG(raw);
-  }
-  status_ = s;
-  return true;
-}
-
-bool ChildProcess::running() {
-  if (pid_ <= 0) return false;
-  return !reap(false);
-}
-
-std::optional<ExitStatus> ChildProcess::wait(double timeout_s) {
-  if (pid_ <= 0) return status_;
-  wait_until([this] { return reap(false); }, timeout_s, 0.005);
-  return status_;
-}
-
-void ChildProcess::send_signal(int sig) {
-  if (pid_ > 0 && !status_) kill(pid_, sig);
-}
-
-ExitStatus ChildProcess::stop(int sig, double grace_s) {
-  if (pid_ <= 0) return status_.value_or(ExitStatus{});
-  if (!status_) {
-    send_signal(sig);
-    if (!wait(grace_s)) {
-      send_signal(SIGKILL);
+   // --- parent ---
+   close(dev_null);
+   close(error_pipe[1]);
+   int child_errno = 0;
+   ssize_t got;
+   do {
+      got = read(error_pipe[0], &child_errno, sizeof child_errno);
+   } while (got < 0 && errno == EINTR);
+   close(error_pipe[0]);
+   pid_ = pid;
+   if (got == static_cast<ssize_t>(sizeof child_errno)) {
       reap(true);
-    }
-  }
-  return *status_;
+      pid_ = -1;
+      throw std::runtime_error("cannot start " + program + (dir.empty() ? "" : " in " + dir) +
+                               ": " + strerror(child_errno));
+   }
 }
 
-RunResult run_program(SpawnOptions options, double timeout_s) {
-  int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  options.stdout_fd = out_pipe[1];
-  RunResult result;
-  ChildProcess child;
-  try {
-    child = ChildProcess(options);
-  } catch (...) {
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    throw;
-  }
-  close(out_pipe[1]);
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+ChildProcess::~ChildProcess()
+{
+   if (pid_ > 0 && !status_)
+      stop();
+}
+
+ChildProcess::ChildProcess(ChildProcess &&other) noexcept : pid_(other.pid_), status_(other.status_)
+{
+   other.pid_ = -1;
+   other.status_.reset();
+}
+
+ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
+{
+   if (this != &other) {
+      if (pid_ > 0 && !status_)
+         stop();
+      pid_ = other.pid_;
+      status_ = other.status_;
+      other.pid_ = -1;
+      other.status_.reset();
+   }
+   return *this;
+}
+
+bool ChildProcess::reap(bool block)
+{
+   if (pid_ <= 0 || status_)
+      return true;
+   int raw = 0;
+   pid_t r;
+   do {
+      r = waitpid(pid_, &raw, block ? 0 : WNOHANG);
+   } while (r < 0 && errno == EINTR);
+   if (r == 0)
+      return false;
+   ExitStatus s;
+   if (r < 0) {  // should not happen: someone else reaped our child
+      s.exited = false;
+      s.signal = 0;
+      s.code = -1;
+   } else if (WIFEXITED(raw)) {
+      s.exited = true;
+      s.code = WEXITSTATUS(raw);
+   } else if (WIFSIGNALED(raw)) {
+      s.exited = false;
+      s.signal = WTERMSIG(raw);
+   }
+   status_ = s;
+   return true;
+}
+
+bool ChildProcess::running()
+{
+   if (pid_ <= 0)
+      return false;
+   return !reap(false);
+}
+
+std::optional<ExitStatus> ChildProcess::wait(double timeout_s)
+{
+   if (pid_ <= 0)
+      return status_;
+   wait_until([this] { return reap(false); }, timeout_s, 0.005);
+   return status_;
+}
+
+void ChildProcess::send_signal(int sig)
+{
+   if (pid_ > 0 && !status_)
+      kill(pid_, sig);
+}
+
+ExitStatus ChildProcess::stop(int sig, double grace_s)
+{
+   if (pid_ <= 0)
+      return status_.value_or(ExitStatus{});
+   if (!status_) {
+      send_signal(sig);
+      if (!wait(grace_s)) {
+         send_signal(SIGKILL);
+         reap(true);
+      }
+   }
+   return *status_;
+}
+
+RunResult run_program(SpawnOptions options, double timeout_s)
+{
+   int out_pipe[2];
+   if (pipe2(out_pipe, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe2 failed");
+   options.stdout_fd = out_pipe[1];
+   RunResult result;
+   ChildProcess child;
+   try {
+      child = ChildProcess(options);
+   } catch (...) {
+      close(out_pipe[0]);
+      close(out_pipe[1]);
+      throw;
+   }
+   close(out_pipe[1]);
+   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(timeout_s));
-  char buffer[4096];
-  for (;;) {
-    int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
-    if (left_ms <= 0) {
-      result.timed_out = true;
-      break;
-    }
-    struct pollfd p = {out_pipe[0], POLLIN, 0};
-    int r = poll(&p, 1, left_ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) continue;
-    ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // EOF
-    result.out.append(buffer, static_cast<size_t>(got));
-  }
-  close(out_pipe[0]);
-  if (result.timed_out) {
-    result.status = child.stop(SIGKILL, 1.0);
-  } else {
-    auto s = child.wait(std::max(0.5, seconds_between(Clock::now(), deadline)));
-    if (!s) {
-      result.timed_out = true;
-      s = child.stop(SIGKILL, 1.0);
-    }
-    result.status = *s;
-  }
-  return result;
+   char buffer[4096];
+   for (;;) {
+      int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
+      if (left_ms <= 0) {
+         result.timed_out = true;
+         break;
+      }
+      struct pollfd p = {out_pipe[0], POLLIN, 0};
+      int r = poll(&p, 1, left_ms);
+      if (r < 0 && errno == EINTR)
+         continue;
+      if (r <= 0)
+         continue;
+      ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR)
+         continue;
+      if (got <= 0)
+         break;  // EOF
+      result.out.append(buffer, static_cast<size_t>(got));
+   }
+   close(out_pipe[0]);
+   if (result.timed_out) {
+      result.status = child.stop(SIGKILL, 1.0);
+   } else {
+      auto s = child.wait(std::max(0.5, seconds_between(Clock::now(), deadline)));
+      if (!s) {
+         result.timed_out = true;
+         s = child.stop(SIGKILL, 1.0);
+      }
+      result.status = *s;
+   }
+   return result;
 }
 
-std::string make_temp_dir(const std::string& prefix) {
-  std::string pattern = "/tmp/" + prefix + "XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data()))
-    throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
-  return buffer.data();
+std::string make_temp_dir(const std::string &prefix)
+{
+   std::string pattern = "/tmp/" + prefix + "XXXXXX";
+   std::vector<char> buffer(pattern.begin(), pattern.end());
+   buffer.push_back('\0');
+   if (!mkdtemp(buffer.data()))
+      throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
+   return buffer.data();
 }
 
-std::string make_owned_temp_dir(const std::string& prefix) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 6) continue;
-    std::string owner = read_file(entry.path().string() + "/owner.pid");
-    if (owner.empty()) continue;  // being made right now, or not ours
-    pid_t pid = static_cast<pid_t>(std::atol(owner.c_str()));
-    if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) {
-      std::error_code ignored;
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
-  }
-  std::string dir = make_temp_dir(prefix);
-  std::ofstream(dir + "/owner.pid") << getpid() << "\n";
-  return dir;
+std::string make_owned_temp_dir(const std::string &prefix)
+{
+   std::error_code ec;
+   for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 6)
+         continue;
+      std::string owner = read_file(entry.path().string() + "/owner.pid");
+      if (owner.empty())
+         continue;  // being made right now, or not ours
+      pid_t pid = static_cast<pid_t>(std::atol(owner.c_str()));
+      if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) {
+         std::error_code ignored;
+         std::filesystem::remove_all(entry.path(), ignored);
+      }
+   }
+   std::string dir = make_temp_dir(prefix);
+   std::ofstream(dir + "/owner.pid") << getpid() << "\n";
+   return dir;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+std::string read_file(const std::string &path)
+{
+   std::ifstream in(path, std::ios::binary);
+   std::ostringstream out;
+   out << in.rdbuf();
+   return out.str();
 }
 
-ScopedEnv::~ScopedEnv() { restore(); }
-
-void ScopedEnv::set(const std::string& name, const std::string& value) {
-  const char* old = getenv(name.c_str());
-  saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-  setenv(name.c_str(), value.c_str(), 1);
+ScopedEnv::~ScopedEnv()
+{
+   restore();
 }
 
-void ScopedEnv::restore() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second)
-      setenv(it->first.c_str(), it->second->c_str(), 1);
-    else
-      unsetenv(it->first.c_str());
-  }
-  saved_.clear();
+void ScopedEnv::set(const std::string &name, const std::string &value)
+{
+   const char *old = getenv(name.c_str());
+   saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+   setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnv::restore()
+{
+   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+         setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+         unsetenv(it->first.c_str());
+   }
+   saved_.clear();
 }
 
 }  // namespace harness

@@ -22,117 +22,131 @@ namespace harness {
 
 SoundServer::SoundServer() : SoundServer(Options{}) {}
 
-SoundServer::SoundServer(Options options) : options_(std::move(options)) {
-  dir_ = make_owned_temp_dir("steadyhand-pulse-");
-  home_ = dir_ + "/home";
-  runtime_ = dir_ + "/runtime";
-  std::filesystem::create_directories(home_ + "/.config/pulse");
-  std::filesystem::create_directories(runtime_ + "/pulse");
-  chmod(runtime_.c_str(), 0700);
-  server_ = "unix:" + runtime_ + "/pulse/native";
-  {
-    std::ofstream asoundrc(home_ + "/.asoundrc");
-    asoundrc << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
-  }
+SoundServer::SoundServer(Options options) : options_(std::move(options))
+{
+   dir_ = make_owned_temp_dir("steadyhand-pulse-");
+   home_ = dir_ + "/home";
+   runtime_ = dir_ + "/runtime";
+   std::filesystem::create_directories(home_ + "/.config/pulse");
+   std::filesystem::create_directories(runtime_ + "/pulse");
+   chmod(runtime_.c_str(), 0700);
+   server_ = "unix:" + runtime_ + "/pulse/native";
+   {
+      std::ofstream asoundrc(home_ + "/.asoundrc");
+      asoundrc << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+   }
 
-  const std::string log_path = dir_ + "/pulseaudio.log";
-  int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  SpawnOptions spawn;
-  spawn.argv = {"pulseaudio",
-                "-n",  // no default.pa
-                "--daemonize=no",
-                "--exit-idle-time=-1",
-                "--use-pid-file=no",
-                "--system=no",
-                "--realtime=no",
-                "--high-priority=no",
-                "--log-target=stderr",
-                "-L",
-                "module-null-sink sink_name=" + options_.sink +
-                    " rate=" + std::to_string(options_.rate) +
-                    " channels=" + std::to_string(options_.channels) +
-                    " sink_properties=device.description=SteadyHandTest",
-                "-L",
-                "module-native-protocol-unix auth-anonymous=1 socket=" + runtime_ +
-                    "/pulse/native"};
-  spawn.env = env();
-  spawn.env["XDG_CONFIG_HOME"] = home_ + "/.config";
-  spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
-  spawn.working_dir = dir_;
-  spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  try {
-    process_ = ChildProcess(spawn);
-  } catch (...) {
-    if (log_fd >= 0) close(log_fd);
-    stop();
-    throw;
-  }
-  if (log_fd >= 0) close(log_fd);
+   const std::string log_path = dir_ + "/pulseaudio.log";
+   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   SpawnOptions spawn;
+   spawn.argv = {
+      "pulseaudio",
+      "-n",  // no default.pa
+      "--daemonize=no",
+      "--exit-idle-time=-1",
+      "--use-pid-file=no",
+      "--system=no",
+      "--realtime=no",
+      "--high-priority=no",
+      "--log-target=stderr",
+      "-L",
+      "module-null-sink sink_name=" + options_.sink + " rate=" + std::to_string(options_.rate) +
+         " channels=" + std::to_string(options_.channels) +
+         " sink_properties=device.description=SteadyHandTest",
+      "-L",
+      "module-native-protocol-unix auth-anonymous=1 socket=" + runtime_ + "/pulse/native"};
+   spawn.env = env();
+   spawn.env["XDG_CONFIG_HOME"] = home_ + "/.config";
+   spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
+   spawn.working_dir = dir_;
+   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   try {
+      process_ = ChildProcess(spawn);
+   } catch (...) {
+      if (log_fd >= 0)
+         close(log_fd);
+      stop();
+      throw;
+   }
+   if (log_fd >= 0)
+      close(log_fd);
 
-  bool ready = wait_until(
+   bool ready = wait_until(
       [&] {
-        if (!process_.running()) return true;  // reported below
-        SpawnOptions info;
-        info.argv = {"pactl", "info"};
-        info.env = env();
-        info.stderr_fd = SpawnOptions::kDevNull;
-        return run_program(info, 5.0).status.ok();
+         if (!process_.running())
+            return true;  // reported below
+         SpawnOptions info;
+         info.argv = {"pactl", "info"};
+         info.env = env();
+         info.stderr_fd = SpawnOptions::kDevNull;
+         return run_program(info, 5.0).status.ok();
       },
       options_.start_timeout_s, 0.05);
-  if (!ready || !process_.running()) {
-    std::string log = log_text();
-    stop();
-    throw std::runtime_error("SoundServer: pulseaudio did not start. Its log:\n" + log);
-  }
-  try {
-    pactl({"set-default-sink", options_.sink});
-  } catch (...) {
-    stop();
-    throw;
-  }
-  if (options_.set_env) {
-    for (const auto& [name, value] : env()) env_.set(name, value);
-  }
+   if (!ready || !process_.running()) {
+      std::string log = log_text();
+      stop();
+      throw std::runtime_error("SoundServer: pulseaudio did not start. Its log:\n" + log);
+   }
+   try {
+      pactl({"set-default-sink", options_.sink});
+   } catch (...) {
+      stop();
+      throw;
+   }
+   if (options_.set_env) {
+      for (const auto &[name, value] : env())
+         env_.set(name, value);
+   }
 }
 
-SoundServer::~SoundServer() { stop(); }
-
-void SoundServer::stop() {
-  env_.restore();
-  if (process_.started()) process_.stop(SIGTERM, 5.0);
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-    dir_.clear();
-  }
+SoundServer::~SoundServer()
+{
+   stop();
 }
 
-std::map<std::string, std::string> SoundServer::env() const {
-  return {{"HOME", home_}, {"XDG_RUNTIME_DIR", runtime_}, {"PULSE_SERVER", server_}};
+void SoundServer::stop()
+{
+   env_.restore();
+   if (process_.started())
+      process_.stop(SIGTERM, 5.0);
+   if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+      dir_.clear();
+   }
 }
 
-std::string SoundServer::log_text() const {
-  return dir_.empty() ? "" : read_file(dir_ + "/pulseaudio.log");
+std::map<std::string, std::string> SoundServer::env() const
+{
+   return {{"HOME", home_}, {"XDG_RUNTIME_DIR", runtime_}, {"PULSE_SERVER", server_}};
 }
 
-std::string SoundServer::pactl(const std::vector<std::string>& args, double timeout_s) const {
-  SpawnOptions spawn;
-  spawn.argv = {"pactl"};
-  spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
-  spawn.env = env();
-  RunResult result = run_program(spawn, timeout_s);
-  if (!result.status.ok()) {
-    std::string joined;
-    for (const auto& a : args) joined += " " + a;
-    throw std::runtime_error("pactl" + joined + ": " + result.status.describe());
-  }
-  return result.out;
+std::string SoundServer::log_text() const
+{
+   return dir_.empty() ? "" : read_file(dir_ + "/pulseaudio.log");
 }
 
-int SoundServer::playback_streams() const {
-  std::string out = pactl({"list", "short", "sink-inputs"});
-  return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+std::string SoundServer::pactl(const std::vector<std::string> &args, double timeout_s) const
+{
+   SpawnOptions spawn;
+   spawn.argv = {"pactl"};
+   spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
+   spawn.env = env();
+   RunResult result = run_program(spawn, timeout_s);
+   if (!result.status.ok()) {
+      std::string joined;
+      for (const auto &a : args)
+         joined += " " + a;
+      throw std::runtime_error("pactl" + joined + ": " + result.status.describe());
+   }
+   return result.out;
+}
+
+int SoundServer::playback_streams() const
+{
+   std::string out = pactl({"list", "short", "sink-inputs"});
+   return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -140,332 +154,387 @@ int SoundServer::playback_streams() const {
 
 namespace {
 
-std::pair<size_t, size_t> span(size_t size, int rate, double from_s, double to_s) {
-  auto index = [&](double s) {
-    if (s <= 0) return static_cast<size_t>(0);
-    return std::min(size, static_cast<size_t>(std::llround(s * rate)));
-  };
-  size_t a = index(from_s);
-  size_t b = to_s < 0 ? size : index(to_s);
-  if (b < a) b = a;
-  return {a, b};
+std::pair<size_t, size_t> span(size_t size, int rate, double from_s, double to_s)
+{
+   auto index = [&](double s) {
+      if (s <= 0)
+         return static_cast<size_t>(0);
+      return std::min(size, static_cast<size_t>(std::llround(s * rate)));
+   };
+   size_t a = index(from_s);
+   size_t b = to_s < 0 ? size : index(to_s);
+   if (b < a)
+      b = a;
+   return {a, b};
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2 * M_PI / static_cast<double>(len);
-    const std::complex<double> wlen(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (size_t j = 0; j < len / 2; ++j) {
-        std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
-        a[i + j] = u + v;
-        a[i + j + len / 2] = u - v;
-        w *= wlen;
+void fft(std::vector<std::complex<double>> &a)
+{
+   const size_t n = a.size();
+   for (size_t i = 1, j = 0; i < n; ++i) {
+      size_t bit = n >> 1;
+      for (; j & bit; bit >>= 1)
+         j ^= bit;
+      j ^= bit;
+      if (i < j)
+         std::swap(a[i], a[j]);
+   }
+   for (size_t len = 2; len <= n; len <<= 1) {
+      const double angle = -2 * M_PI / static_cast<double>(len);
+      const std::complex<double> wlen(std::cos(angle), std::sin(angle));
+      for (size_t i = 0; i < n; i += len) {
+         std::complex<double> w(1);
+         for (size_t j = 0; j < len / 2; ++j) {
+            std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
+            a[i + j] = u + v;
+            a[i + j + len / 2] = u - v;
+            w *= wlen;
+         }
       }
-    }
-  }
+   }
 }
 
 // RMS of each window of `window` samples (hop = window / 2); returns the start indexes of
 // the loud ones' first and last window.
 template <typename F>
-void for_each_window(const std::vector<float>& samples, size_t window, F f) {
-  if (window == 0) window = 1;
-  size_t hop = std::max<size_t>(1, window / 2);
-  for (size_t start = 0; start + window <= samples.size(); start += hop) {
-    double sum = 0;
-    for (size_t i = start; i < start + window; ++i) sum += double(samples[i]) * samples[i];
-    if (!f(start, std::sqrt(sum / window))) return;
-  }
+void for_each_window(const std::vector<float> &samples, size_t window, F f)
+{
+   if (window == 0)
+      window = 1;
+   size_t hop = std::max<size_t>(1, window / 2);
+   for (size_t start = 0; start + window <= samples.size(); start += hop) {
+      double sum = 0;
+      for (size_t i = start; i < start + window; ++i)
+         sum += double(samples[i]) * samples[i];
+      if (!f(start, std::sqrt(sum / window)))
+         return;
+   }
 }
 
 }  // namespace
 
-double rms(const std::vector<float>& samples, int rate, double from_s, double to_s) {
-  auto [a, b] = span(samples.size(), rate, from_s, to_s);
-  if (b <= a) return 0;
-  double sum = 0;
-  for (size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
-  return std::sqrt(sum / static_cast<double>(b - a));
+double rms(const std::vector<float> &samples, int rate, double from_s, double to_s)
+{
+   auto [a, b] = span(samples.size(), rate, from_s, to_s);
+   if (b <= a)
+      return 0;
+   double sum = 0;
+   for (size_t i = a; i < b; ++i)
+      sum += double(samples[i]) * samples[i];
+   return std::sqrt(sum / static_cast<double>(b - a));
 }
 
-double peak(const std::vector<float>& samples, int rate, double from_s, double to_s) {
-  auto [a, b] = span(samples.size(), rate, from_s, to_s);
-  double m = 0;
-  for (size_t i = a; i < b; ++i) m = std::max(m, std::fabs(double(samples[i])));
-  return m;
+double peak(const std::vector<float> &samples, int rate, double from_s, double to_s)
+{
+   auto [a, b] = span(samples.size(), rate, from_s, to_s);
+   double m = 0;
+   for (size_t i = a; i < b; ++i)
+      m = std::max(m, std::fabs(double(samples[i])));
+   return m;
 }
 
-std::optional<double> first_loud_time(const std::vector<float>& samples, int rate,
-                                      double threshold, double window_s) {
-  std::optional<double> found;
-  const size_t window = static_cast<size_t>(std::max(1.0, window_s * rate));
-  for_each_window(samples, window, [&](size_t start, double value) {
-    if (value > threshold) {
-      found = static_cast<double>(start) / rate;
-      return false;
-    }
-    return true;
-  });
-  return found;
+std::optional<double> first_loud_time(const std::vector<float> &samples, int rate, double threshold,
+                                      double window_s)
+{
+   std::optional<double> found;
+   const size_t window = static_cast<size_t>(std::max(1.0, window_s * rate));
+   for_each_window(samples, window, [&](size_t start, double value) {
+      if (value > threshold) {
+         found = static_cast<double>(start) / rate;
+         return false;
+      }
+      return true;
+   });
+   return found;
 }
 
-std::optional<double> last_loud_time(const std::vector<float>& samples, int rate,
-                                     double threshold, double window_s) {
-  std::optional<double> found;
-  const size_t window = static_cast<size_t>(std::max(1.0, window_s * rate));
-  for_each_window(samples, window, [&](size_t start, double value) {
-    if (value > threshold) found = static_cast<double>(start + window) / rate;
-    return true;
-  });
-  return found;
+std::optional<double> last_loud_time(const std::vector<float> &samples, int rate, double threshold,
+                                     double window_s)
+{
+   std::optional<double> found;
+   const size_t window = static_cast<size_t>(std::max(1.0, window_s * rate));
+   for_each_window(samples, window, [&](size_t start, double value) {
+      if (value > threshold)
+         found = static_cast<double>(start + window) / rate;
+      return true;
+   });
+   return found;
 }
 
-double dominant_frequency(const std::vector<float>& samples, int rate, double from_s,
-                          double to_s, double min_hz, double max_hz) {
-  auto [a, b] = span(samples.size(), rate, from_s, to_s);
-  const size_t n = b - a;
-  if (n < 16) return 0;
-  size_t size = 1;
-  while (size < 4 * n) size <<= 1;
-  std::vector<std::complex<double>> data(size);
-  for (size_t i = 0; i < n; ++i) {
-    double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
-    data[i] = samples[a + i] * w;
-  }
-  fft(data);
-  if (max_hz <= 0 || max_hz > rate / 2.0) max_hz = rate / 2.0;
-  const double bin_hz = static_cast<double>(rate) / static_cast<double>(size);
-  size_t lo = std::max<size_t>(1, static_cast<size_t>(std::ceil(min_hz / bin_hz)));
-  size_t hi = std::min(size / 2 - 1, static_cast<size_t>(std::floor(max_hz / bin_hz)));
-  size_t best = 0;
-  double best_mag = 0;
-  for (size_t k = lo; k <= hi; ++k) {
-    double m = std::abs(data[k]);
-    if (m > best_mag) {
-      best_mag = m;
-      best = k;
-    }
-  }
-  if (best == 0 || best_mag < 1e-9) return 0;
-  double alpha = std::log(std::abs(data[best - 1]) + 1e-12);
-  double beta = std::log(best_mag + 1e-12);
-  double gamma = std::log(std::abs(data[best + 1]) + 1e-12);
-  double denom = alpha - 2 * beta + gamma;
-  double offset = denom != 0 ? 0.5 * (alpha - gamma) / denom : 0;
-  return (static_cast<double>(best) + offset) * bin_hz;
+double dominant_frequency(const std::vector<float> &samples, int rate, double from_s, double to_s,
+                          double min_hz, double max_hz)
+{
+   auto [a, b] = span(samples.size(), rate, from_s, to_s);
+   const size_t n = b - a;
+   if (n < 16)
+      return 0;
+   size_t size = 1;
+   while (size < 4 * n)
+      size <<= 1;
+   std::vector<std::complex<double>> data(size);
+   for (size_t i = 0; i < n; ++i) {
+      double w =
+         0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+      data[i] = samples[a + i] * w;
+   }
+   fft(data);
+   if (max_hz <= 0 || max_hz > rate / 2.0)
+      max_hz = rate / 2.0;
+   const double bin_hz = static_cast<double>(rate) / static_cast<double>(size);
+   size_t lo = std::max<size_t>(1, static_cast<size_t>(std::ceil(min_hz / bin_hz)));
+   size_t hi = std::min(size / 2 - 1, static_cast<size_t>(std::floor(max_hz / bin_hz)));
+   size_t best = 0;
+   double best_mag = 0;
+   for (size_t k = lo; k <= hi; ++k) {
+      double m = std::abs(data[k]);
+      if (m > best_mag) {
+         best_mag = m;
+         best = k;
+      }
+   }
+   if (best == 0 || best_mag < 1e-9)
+      return 0;
+   double alpha = std::log(std::abs(data[best - 1]) + 1e-12);
+   double beta = std::log(best_mag + 1e-12);
+   double gamma = std::log(std::abs(data[best + 1]) + 1e-12);
+   double denom = alpha - 2 * beta + gamma;
+   double offset = denom != 0 ? 0.5 * (alpha - gamma) / denom : 0;
+   return (static_cast<double>(best) + offset) * bin_hz;
 }
 
 // ---------------------------------------------------------------------------------------
 // Sound
 
-Clock::time_point Sound::time_at(double seconds) const {
-  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+Clock::time_point Sound::time_at(double seconds) const
+{
+   return start +
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
-double Sound::rms(double from_s, double to_s) const {
-  return harness::rms(samples, rate, from_s, to_s);
+double Sound::rms(double from_s, double to_s) const
+{
+   return harness::rms(samples, rate, from_s, to_s);
 }
-double Sound::peak(double from_s, double to_s) const {
-  return harness::peak(samples, rate, from_s, to_s);
+double Sound::peak(double from_s, double to_s) const
+{
+   return harness::peak(samples, rate, from_s, to_s);
 }
-std::optional<double> Sound::first_loud_time(double threshold, double window_s) const {
-  return harness::first_loud_time(samples, rate, threshold, window_s);
+std::optional<double> Sound::first_loud_time(double threshold, double window_s) const
+{
+   return harness::first_loud_time(samples, rate, threshold, window_s);
 }
-std::optional<double> Sound::last_loud_time(double threshold, double window_s) const {
-  return harness::last_loud_time(samples, rate, threshold, window_s);
+std::optional<double> Sound::last_loud_time(double threshold, double window_s) const
+{
+   return harness::last_loud_time(samples, rate, threshold, window_s);
 }
-double Sound::dominant_frequency(double from_s, double to_s, double min_hz, double max_hz) const {
-  return harness::dominant_frequency(samples, rate, from_s, to_s, min_hz, max_hz);
+double Sound::dominant_frequency(double from_s, double to_s, double min_hz, double max_hz) const
+{
+   return harness::dominant_frequency(samples, rate, from_s, to_s, min_hz, max_hz);
 }
 
-void Sound::save_wav(const std::string& path) const {
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * 2));
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  for (float s : samples) {
-    double v = std::clamp(static_cast<double>(s), -1.0, 1.0) * 32767.0;
-    u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
-  }
+void Sound::save_wav(const std::string &path) const
+{
+   std::filesystem::path p(path);
+   if (p.has_parent_path())
+      std::filesystem::create_directories(p.parent_path());
+   std::ofstream out(path, std::ios::binary);
+   auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
+   auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
+   const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+   out.write("RIFF", 4);
+   u32(36 + bytes);
+   out.write("WAVEfmt ", 8);
+   u32(16);
+   u16(1);
+   u16(1);
+   u32(static_cast<uint32_t>(rate));
+   u32(static_cast<uint32_t>(rate * 2));
+   u16(2);
+   u16(16);
+   out.write("data", 4);
+   u32(bytes);
+   for (float s : samples) {
+      double v = std::clamp(static_cast<double>(s), -1.0, 1.0) * 32767.0;
+      u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+   }
 }
 
 // ---------------------------------------------------------------------------------------
 // Recording
 
-Recording::Recording(const SoundServer& server) : Recording(server, Options{}) {}
+Recording::Recording(const SoundServer &server) : Recording(server, Options{}) {}
 
-Recording::Recording(const SoundServer& server, Options options) : options_(options) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("Recording: pipe2 failed");
-  stderr_path_ = server.runtime_dir() + "/parec-" + std::to_string(getpid()) + "-" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log";
-  int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  SpawnOptions spawn;
-  spawn.argv = {"parec",
-                "-d", server.monitor(),
-                "--format=s16le",
-                "--rate=" + std::to_string(options.rate),
-                "--channels=1",
-                "--latency-msec=" + std::to_string(options.latency_ms),
-                "--raw",
-                "--client-name=steadyhand-test-recorder"};
-  spawn.env = server.env();
-  spawn.stdout_fd = fds[1];
-  spawn.stderr_fd = err_fd >= 0 ? err_fd : SpawnOptions::kDevNull;
-  try {
-    process_ = ChildProcess(spawn);
-  } catch (...) {
-    close(fds[0]);
-    close(fds[1]);
-    if (err_fd >= 0) close(err_fd);
-    throw;
-  }
-  close(fds[1]);
-  if (err_fd >= 0) close(err_fd);
-  pipe_fd_ = fds[0];
-  thread_ = std::thread([this] { reader(); });
-  bool flowing = wait_until(
+Recording::Recording(const SoundServer &server, Options options) : options_(options)
+{
+   int fds[2];
+   if (pipe2(fds, O_CLOEXEC) != 0)
+      throw std::runtime_error("Recording: pipe2 failed");
+   stderr_path_ = server.runtime_dir() + "/parec-" + std::to_string(getpid()) + "-" +
+                  std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log";
+   int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   SpawnOptions spawn;
+   spawn.argv = {"parec",
+                 "-d",
+                 server.monitor(),
+                 "--format=s16le",
+                 "--rate=" + std::to_string(options.rate),
+                 "--channels=1",
+                 "--latency-msec=" + std::to_string(options.latency_ms),
+                 "--raw",
+                 "--client-name=steadyhand-test-recorder"};
+   spawn.env = server.env();
+   spawn.stdout_fd = fds[1];
+   spawn.stderr_fd = err_fd >= 0 ? err_fd : SpawnOptions::kDevNull;
+   try {
+      process_ = ChildProcess(spawn);
+   } catch (...) {
+      close(fds[0]);
+      close(fds[1]);
+      if (err_fd >= 0)
+         close(err_fd);
+      throw;
+   }
+   close(fds[1]);
+   if (err_fd >= 0)
+      close(err_fd);
+   pipe_fd_ = fds[0];
+   thread_ = std::thread([this] { reader(); });
+   bool flowing = wait_until(
       [&] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return have_start_ || ended_;
+         std::lock_guard<std::mutex> lock(mutex_);
+         return have_start_ || ended_;
       },
       options.start_timeout_s, 0.002);
-  bool ok;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ok = flowing && have_start_;
-  }
-  if (!ok) {
-    stop();
-    throw std::runtime_error("Recording: parec recorded nothing: " + read_file(stderr_path_));
-  }
+   bool ok;
+   {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ok = flowing && have_start_;
+   }
+   if (!ok) {
+      stop();
+      throw std::runtime_error("Recording: parec recorded nothing: " + read_file(stderr_path_));
+   }
 }
 
-Recording::~Recording() {
-  if (thread_.joinable() || process_.started()) stop();
-  if (!stderr_path_.empty()) unlink(stderr_path_.c_str());
+Recording::~Recording()
+{
+   if (thread_.joinable() || process_.started())
+      stop();
+   if (!stderr_path_.empty())
+      unlink(stderr_path_.c_str());
 }
 
-void Recording::reader() {
-  std::vector<char> buffer(8192);
-  size_t bytes_total = 0;
-  std::string leftover;
-  for (;;) {
-    ssize_t n = read(pipe_fd_, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    const auto now = Clock::now();
-    leftover.append(buffer.data(), static_cast<size_t>(n));
-    const size_t whole = leftover.size() / 2;
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < whole; ++i) {
-      int16_t v;
-      std::memcpy(&v, leftover.data() + 2 * i, 2);
-      data_.push_back(v);
-    }
-    leftover.erase(0, whole * 2);
-    bytes_total += static_cast<size_t>(n);
-    // Sample 0 was captured no later than (now - duration of all received samples).
-    const auto candidate =
-        now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                  static_cast<double>(data_.size()) / options_.rate));
-    if (!have_start_ || candidate < start_) start_ = candidate;
-    have_start_ = true;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  ended_ = true;
+void Recording::reader()
+{
+   std::vector<char> buffer(8192);
+   size_t bytes_total = 0;
+   std::string leftover;
+   for (;;) {
+      ssize_t n = read(pipe_fd_, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR)
+         continue;
+      if (n <= 0)
+         break;
+      const auto now = Clock::now();
+      leftover.append(buffer.data(), static_cast<size_t>(n));
+      const size_t whole = leftover.size() / 2;
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < whole; ++i) {
+         int16_t v;
+         std::memcpy(&v, leftover.data() + 2 * i, 2);
+         data_.push_back(v);
+      }
+      leftover.erase(0, whole * 2);
+      bytes_total += static_cast<size_t>(n);
+      // Sample 0 was captured no later than (now - duration of all received samples).
+      const auto candidate =
+         now - std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(static_cast<double>(data_.size()) / options_.rate));
+      if (!have_start_ || candidate < start_)
+         start_ = candidate;
+      have_start_ = true;
+   }
+   std::lock_guard<std::mutex> lock(mutex_);
+   ended_ = true;
 }
 
-Sound Recording::snapshot() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Sound out;
-  out.rate = options_.rate;
-  out.start = start_;
-  out.samples.reserve(data_.size());
-  for (int16_t v : data_) out.samples.push_back(static_cast<float>(v) / 32768.0f);
-  return out;
+Sound Recording::snapshot() const
+{
+   std::lock_guard<std::mutex> lock(mutex_);
+   Sound out;
+   out.rate = options_.rate;
+   out.start = start_;
+   out.samples.reserve(data_.size());
+   for (int16_t v : data_)
+      out.samples.push_back(static_cast<float>(v) / 32768.0f);
+   return out;
 }
 
-double Recording::seconds_recorded() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<double>(data_.size()) / options_.rate;
+double Recording::seconds_recorded() const
+{
+   std::lock_guard<std::mutex> lock(mutex_);
+   return static_cast<double>(data_.size()) / options_.rate;
 }
 
-Sound Recording::stop() {
-  if (process_.started()) process_.stop(SIGTERM, 3.0);
-  if (thread_.joinable()) thread_.join();
-  if (pipe_fd_ >= 0) {
-    close(pipe_fd_);
-    pipe_fd_ = -1;
-  }
-  return snapshot();
+Sound Recording::stop()
+{
+   if (process_.started())
+      process_.stop(SIGTERM, 3.0);
+   if (thread_.joinable())
+      thread_.join();
+   if (pipe_fd_ >= 0) {
+      close(pipe_fd_);
+      pipe_fd_ = -1;
+   }
+   return snapshot();
 }
 
-std::optional<double> Recording::wait_for_sound(double threshold, double timeout_s,
-                                                double window_s, double from_s) {
-  std::optional<double> found;
-  const size_t window = static_cast<size_t>(std::max(1.0, window_s * options_.rate));
-  size_t position = static_cast<size_t>(std::max(0.0, from_s) * options_.rate);
-  wait_until(
+std::optional<double> Recording::wait_for_sound(double threshold, double timeout_s, double window_s,
+                                                double from_s)
+{
+   std::optional<double> found;
+   const size_t window = static_cast<size_t>(std::max(1.0, window_s * options_.rate));
+   size_t position = static_cast<size_t>(std::max(0.0, from_s) * options_.rate);
+   wait_until(
       [&] {
-        std::vector<float> tail;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          for (size_t i = position; i < data_.size(); ++i)
-            tail.push_back(static_cast<float>(data_[i]) / 32768.0f);
-        }
-        found = harness::first_loud_time(tail, options_.rate, threshold, window_s);
-        if (found) {
-          *found += static_cast<double>(position) / options_.rate;
-          return true;
-        }
-        // Scan only new samples next time (keeping one window of overlap).
-        if (tail.size() > window) position += tail.size() - window;
-        return false;
+         std::vector<float> tail;
+         {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = position; i < data_.size(); ++i)
+               tail.push_back(static_cast<float>(data_[i]) / 32768.0f);
+         }
+         found = harness::first_loud_time(tail, options_.rate, threshold, window_s);
+         if (found) {
+            *found += static_cast<double>(position) / options_.rate;
+            return true;
+         }
+         // Scan only new samples next time (keeping one window of overlap).
+         if (tail.size() > window)
+            position += tail.size() - window;
+         return false;
       },
       timeout_s, 0.005);
-  return found;
+   return found;
 }
 
-double Recording::seconds_at(Clock::time_point t) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return seconds_between(start_, t);
+double Recording::seconds_at(Clock::time_point t) const
+{
+   std::lock_guard<std::mutex> lock(mutex_);
+   return seconds_between(start_, t);
 }
 
-bool Recording::wait_for_silence(double seconds, double threshold, double timeout_s,
-                                 double after_s) {
-  return wait_until(
+bool Recording::wait_for_silence(double seconds, double threshold, double timeout_s, double after_s)
+{
+   return wait_until(
       [&] {
-        Sound s = snapshot();
-        double quiet_from = after_s;
-        std::vector<float> tail(
-            s.samples.begin() + std::min(s.samples.size(),
-                                         static_cast<size_t>(std::max(0.0, after_s) * s.rate)),
+         Sound s = snapshot();
+         double quiet_from = after_s;
+         std::vector<float> tail(
+            s.samples.begin() +
+               std::min(s.samples.size(), static_cast<size_t>(std::max(0.0, after_s) * s.rate)),
             s.samples.end());
-        if (auto last = harness::last_loud_time(tail, s.rate, threshold)) quiet_from += *last;
-        return s.duration() - quiet_from >= seconds;
+         if (auto last = harness::last_loud_time(tail, s.rate, threshold))
+            quiet_from += *last;
+         return s.duration() - quiet_from >= seconds;
       },
       timeout_s, 0.02);
 }

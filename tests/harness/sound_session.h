@@ -23,62 +23,62 @@ namespace harness {
 // every child reach this server; note Allegro then reads no ~/.allegrorc of the real user);
 // the destructor restores them and stops exactly this pulseaudio (SIGTERM, SIGKILL fallback).
 class SoundServer {
- public:
-  struct Options {
-    std::string sink = "steadyhand";
-    int rate = 44100;
-    int channels = 2;
-    bool set_env = true;
-    double start_timeout_s = 15.0;
-  };
-  SoundServer();
-  explicit SoundServer(Options options);  // throws std::runtime_error
-  ~SoundServer();
-  SoundServer(const SoundServer&) = delete;
-  SoundServer& operator=(const SoundServer&) = delete;
+  public:
+   struct Options {
+      std::string sink = "steadyhand";
+      int rate = 44100;
+      int channels = 2;
+      bool set_env = true;
+      double start_timeout_s = 15.0;
+   };
+   SoundServer();
+   explicit SoundServer(Options options);  // throws std::runtime_error
+   ~SoundServer();
+   SoundServer(const SoundServer &) = delete;
+   SoundServer &operator=(const SoundServer &) = delete;
 
-  const std::string& sink() const { return options_.sink; }
-  std::string monitor() const { return options_.sink + ".monitor"; }
-  const std::string& server() const { return server_; }  // "unix:/tmp/.../runtime/pulse/native"
-  const std::string& home() const { return home_; }
-  const std::string& runtime_dir() const { return runtime_; }
-  // HOME, XDG_RUNTIME_DIR, PULSE_SERVER: what a child needs to reach this server.
-  std::map<std::string, std::string> env() const;
-  pid_t pid() const { return process_.pid(); }
-  bool running() { return process_.running(); }
-  std::string log_text() const;  // pulseaudio's stderr
+   const std::string &sink() const { return options_.sink; }
+   std::string monitor() const { return options_.sink + ".monitor"; }
+   const std::string &server() const { return server_; }  // "unix:/tmp/.../runtime/pulse/native"
+   const std::string &home() const { return home_; }
+   const std::string &runtime_dir() const { return runtime_; }
+   // HOME, XDG_RUNTIME_DIR, PULSE_SERVER: what a child needs to reach this server.
+   std::map<std::string, std::string> env() const;
+   pid_t pid() const { return process_.pid(); }
+   bool running() { return process_.running(); }
+   std::string log_text() const;  // pulseaudio's stderr
 
-  // Runs `pactl <args>` against this server; returns its standard output (throws if it fails).
-  std::string pactl(const std::vector<std::string>& args, double timeout_s = 10.0) const;
-  // Number of playback streams connected now (`pactl list short sink-inputs`).
-  int playback_streams() const;
-  void stop();
+   // Runs `pactl <args>` against this server; returns its standard output (throws if it fails).
+   std::string pactl(const std::vector<std::string> &args, double timeout_s = 10.0) const;
+   // Number of playback streams connected now (`pactl list short sink-inputs`).
+   int playback_streams() const;
+   void stop();
 
- private:
-  Options options_;
-  std::string dir_, home_, runtime_, server_;
-  ChildProcess process_;
-  ScopedEnv env_;
+  private:
+   Options options_;
+   std::string dir_, home_, runtime_, server_;
+   ChildProcess process_;
+   ScopedEnv env_;
 };
 
 // What a recording captured: mono samples in [-1, 1] at `rate`, and the instant (steady clock)
 // at which sample 0 was captured, as closely as parec lets us know (see Recording).
 struct Sound {
-  std::vector<float> samples;
-  int rate = 44100;
-  Clock::time_point start;
+   std::vector<float> samples;
+   int rate = 44100;
+   Clock::time_point start;
 
-  double duration() const { return static_cast<double>(samples.size()) / rate; }
-  // Seconds into the recording of instant t (negative: before it started).
-  double seconds_at(Clock::time_point t) const { return seconds_between(start, t); }
-  Clock::time_point time_at(double seconds) const;
-  double rms(double from_s = 0, double to_s = -1) const;   // to_s < 0: to the end
-  double peak(double from_s = 0, double to_s = -1) const;  // max |sample|
-  std::optional<double> first_loud_time(double threshold = 0.02, double window_s = 0.005) const;
-  std::optional<double> last_loud_time(double threshold = 0.02, double window_s = 0.005) const;
-  double dominant_frequency(double from_s = 0, double to_s = -1, double min_hz = 20,
-                            double max_hz = 0) const;
-  void save_wav(const std::string& path) const;  // 16-bit mono WAV, for looking at a failure
+   double duration() const { return static_cast<double>(samples.size()) / rate; }
+   // Seconds into the recording of instant t (negative: before it started).
+   double seconds_at(Clock::time_point t) const { return seconds_between(start, t); }
+   Clock::time_point time_at(double seconds) const;
+   double rms(double from_s = 0, double to_s = -1) const;   // to_s < 0: to the end
+   double peak(double from_s = 0, double to_s = -1) const;  // max |sample|
+   std::optional<double> first_loud_time(double threshold = 0.02, double window_s = 0.005) const;
+   std::optional<double> last_loud_time(double threshold = 0.02, double window_s = 0.005) const;
+   double dominant_frequency(double from_s = 0, double to_s = -1, double min_hz = 20,
+                             double max_hz = 0) const;
+   void save_wav(const std::string &path) const;  // 16-bit mono WAV, for looking at a failure
 };
 
 // parec -d <sink>.monitor --format=s16le --rate=44100 --channels=1 --latency-msec=<n> --raw,
@@ -90,62 +90,62 @@ struct Sound {
 // capture and arrival; so sounds show in the recording *later* than they were played by the
 // capture path's latency (the monitor source's buffering plus the player's own buffer).
 class Recording {
- public:
-  struct Options {
-    int rate = 44100;
-    int latency_ms = 10;
-    double start_timeout_s = 10.0;
-  };
-  explicit Recording(const SoundServer& server);
-  Recording(const SoundServer& server, Options options);  // throws std::runtime_error
-  ~Recording();
-  Recording(const Recording&) = delete;
-  Recording& operator=(const Recording&) = delete;
+  public:
+   struct Options {
+      int rate = 44100;
+      int latency_ms = 10;
+      double start_timeout_s = 10.0;
+   };
+   explicit Recording(const SoundServer &server);
+   Recording(const SoundServer &server, Options options);  // throws std::runtime_error
+   ~Recording();
+   Recording(const Recording &) = delete;
+   Recording &operator=(const Recording &) = delete;
 
-  Sound snapshot() const;  // what has arrived so far; the recording goes on
-  Sound stop();            // ends parec and returns everything
-  double seconds_recorded() const;
-  // Waits until a window of window_s seconds at or after `from_s` (seconds into the
-  // recording) has an RMS above `threshold`; returns the time (seconds into the recording) of
-  // the first such window, or nullopt on timeout. To look only at what follows an action:
-  //   auto t = Clock::now(); act(); rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t));
-  std::optional<double> wait_for_sound(double threshold = 0.02, double timeout_s = 5.0,
-                                       double window_s = 0.005, double from_s = 0.0);
-  // Seconds into the recording of instant t (see Sound::seconds_at).
-  double seconds_at(Clock::time_point t) const;
-  // Waits until `seconds` of quiet (RMS below threshold) have been recorded after the last
-  // loud part (or since `after_s`). Returns false on timeout.
-  bool wait_for_silence(double seconds = 0.3, double threshold = 0.02, double timeout_s = 10.0,
-                        double after_s = 0.0);
+   Sound snapshot() const;  // what has arrived so far; the recording goes on
+   Sound stop();            // ends parec and returns everything
+   double seconds_recorded() const;
+   // Waits until a window of window_s seconds at or after `from_s` (seconds into the
+   // recording) has an RMS above `threshold`; returns the time (seconds into the recording) of
+   // the first such window, or nullopt on timeout. To look only at what follows an action:
+   //   auto t = Clock::now(); act(); rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t));
+   std::optional<double> wait_for_sound(double threshold = 0.02, double timeout_s = 5.0,
+                                        double window_s = 0.005, double from_s = 0.0);
+   // Seconds into the recording of instant t (see Sound::seconds_at).
+   double seconds_at(Clock::time_point t) const;
+   // Waits until `seconds` of quiet (RMS below threshold) have been recorded after the last
+   // loud part (or since `after_s`). Returns false on timeout.
+   bool wait_for_silence(double seconds = 0.3, double threshold = 0.02, double timeout_s = 10.0,
+                         double after_s = 0.0);
 
- private:
-  void reader();
-  Options options_;
-  ChildProcess process_;
-  int pipe_fd_ = -1;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<int16_t> data_;
-  Clock::time_point start_;
-  bool have_start_ = false;
-  bool ended_ = false;
-  std::string stderr_path_;
+  private:
+   void reader();
+   Options options_;
+   ChildProcess process_;
+   int pipe_fd_ = -1;
+   std::thread thread_;
+   mutable std::mutex mutex_;
+   std::vector<int16_t> data_;
+   Clock::time_point start_;
+   bool have_start_ = false;
+   bool ended_ = false;
+   std::string stderr_path_;
 };
 
 // Analyses over mono samples at `rate`; times in seconds from the first sample.
-double rms(const std::vector<float>& samples, int rate, double from_s = 0, double to_s = -1);
-double peak(const std::vector<float>& samples, int rate, double from_s = 0, double to_s = -1);
+double rms(const std::vector<float> &samples, int rate, double from_s = 0, double to_s = -1);
+double peak(const std::vector<float> &samples, int rate, double from_s = 0, double to_s = -1);
 // Start time of the first (last: end time of the last) window of `window_s` seconds whose RMS
 // exceeds `threshold`; nullopt if none. A full-scale sine has RMS 0.707.
-std::optional<double> first_loud_time(const std::vector<float>& samples, int rate,
+std::optional<double> first_loud_time(const std::vector<float> &samples, int rate,
                                       double threshold = 0.02, double window_s = 0.005);
-std::optional<double> last_loud_time(const std::vector<float>& samples, int rate,
+std::optional<double> last_loud_time(const std::vector<float> &samples, int rate,
                                      double threshold = 0.02, double window_s = 0.005);
 // Frequency (Hz) of the strongest spectral peak between min_hz and max_hz (0: Nyquist) in
 // [from_s, to_s): Hann window, FFT (zero-padded to a power of two, at least 4x), parabolic
 // interpolation on the log magnitude. Accurate to well under 1 Hz for a 0.2 s steady tone.
 // Returns 0 for silence or too short a span.
-double dominant_frequency(const std::vector<float>& samples, int rate, double from_s = 0,
+double dominant_frequency(const std::vector<float> &samples, int rate, double from_s = 0,
                           double to_s = -1, double min_hz = 20, double max_hz = 0);
 
 }  // namespace harness

@@ -23,29 +23,29 @@ namespace harness {
 enum class WithSound { no, yes };
 
 class TestServers : public ::testing::Environment {
- public:
-  explicit TestServers(WithSound with_sound) : with_sound_(with_sound) {}
-  void SetUp() override;
-  void TearDown() override;
+  public:
+   explicit TestServers(WithSound with_sound) : with_sound_(with_sound) {}
+   void SetUp() override;
+   void TearDown() override;
 
-  bool has_sound() const { return sound_ != nullptr; }
-  XServer& x();          // throws if not started
-  SoundServer& sound();  // throws if not started (or registered WithSound::no)
+   bool has_sound() const { return sound_ != nullptr; }
+   XServer &x();          // throws if not started
+   SoundServer &sound();  // throws if not started (or registered WithSound::no)
 
- private:
-  WithSound with_sound_;
-  std::unique_ptr<XServer> x_;
-  std::unique_ptr<SoundServer> sound_;
+  private:
+   WithSound with_sound_;
+   std::unique_ptr<XServer> x_;
+   std::unique_ptr<SoundServer> sound_;
 };
 
 // Registers the environment (call before RUN_ALL_TESTS, e.g. from a static initialiser, which
 // is what STEADYHAND_TEST_SERVERS does). Registering twice returns the first one.
-TestServers* register_test_servers(WithSound with_sound = WithSound::yes);
+TestServers *register_test_servers(WithSound with_sound = WithSound::yes);
 // The registered environment; throws if none.
-TestServers& servers();
+TestServers &servers();
 
 }  // namespace harness
 
-#define STEADYHAND_TEST_SERVERS(with_sound)                                     \
-  static ::harness::TestServers* const steadyhand_test_servers_ [[maybe_unused]] = \
+#define STEADYHAND_TEST_SERVERS(with_sound)                                                        \
+   static ::harness::TestServers *const steadyhand_test_servers_ [[maybe_unused]] =                \
       ::harness::register_test_servers(with_sound)

@@ -22,7 +22,7 @@ const char *compositor_name(Compositor compositor);  // "kwin", "sway", "mutter"
 
 // The compositor cannot run here; what() says what was tried and what failed.
 struct CompositorUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+   using std::runtime_error::runtime_error;
 };
 
 // The compositor and a private D-Bus session (KWin, mutter) or a user of its own (sway refuses to
@@ -31,25 +31,25 @@ struct CompositorUnavailable : std::runtime_error {
 // the programs it starts: DISPLAY and XAUTHORITY of its Xwayland, WAYLAND_DISPLAY, and sway's
 // SWAYSOCK. Everything it started is stopped by PID.
 class WaylandSession {
- public:
-  explicit WaylandSession(Compositor compositor);  // throws CompositorUnavailable
-  ~WaylandSession();
-  WaylandSession(const WaylandSession &) = delete;
-  WaylandSession &operator=(const WaylandSession &) = delete;
+  public:
+   explicit WaylandSession(Compositor compositor);  // throws CompositorUnavailable
+   ~WaylandSession();
+   WaylandSession(const WaylandSession &) = delete;
+   WaylandSession &operator=(const WaylandSession &) = delete;
 
-  Compositor compositor() const;
-  const std::string &x_display() const;  // Xwayland's, e.g. ":3"
-  std::string log_text() const;          // the compositor's output
+   Compositor compositor() const;
+   const std::string &x_display() const;  // Xwayland's, e.g. ":3"
+   std::string log_text() const;          // the compositor's output
 
-  // --- the compositor's own pointer, in its global coordinates (Xwayland's root coordinates) ---
-  void pointer_to(int x, int y);
-  void pointer_by(int dx, int dy);
-  void button(bool pressed);  // the left button
+   // --- the compositor's own pointer, in its global coordinates (Xwayland's root coordinates) ---
+   void pointer_to(int x, int y);
+   void pointer_by(int dx, int dy);
+   void button(bool pressed);  // the left button
 
-  struct Impl;
+   struct Impl;
 
- private:
-  std::unique_ptr<Impl> impl_;
+  private:
+   std::unique_ptr<Impl> impl_;
 };
 
 // Xlib ends the whole process when a connection loses its X server; a compositor that drops its

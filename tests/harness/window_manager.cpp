@@ -12,12 +12,14 @@
 
 namespace harness {
 
-std::ostream& operator<<(std::ostream& out, const WindowManagerKind& kind) {
-  return out << kind.name;
+std::ostream &operator<<(std::ostream &out, const WindowManagerKind &kind)
+{
+   return out << kind.name;
 }
 
-const std::vector<WindowManagerKind>& desktop_window_managers() {
-  static const std::vector<WindowManagerKind> kinds = {
+const std::vector<WindowManagerKind> &desktop_window_managers()
+{
+   static const std::vector<WindowManagerKind> kinds = {
       {"openbox", {"openbox", "--sm-disable"}, {}, false},
       // GNOME Flashback's window manager; 'xrender' is its default compositor. Its settings are
       // read from an in-memory store, so no settings daemon or session bus is needed.
@@ -31,125 +33,141 @@ const std::vector<WindowManagerKind>& desktop_window_managers() {
        {{"NO_AT_BRIDGE", "1"}},
        true,
        true},
-  };
-  return kinds;
+   };
+   return kinds;
 }
 
-bool program_installed(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':'))
-    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
+bool program_installed(const std::string &program)
+{
+   const char *path = std::getenv("PATH");
+   std::stringstream folders(path ? path : "/usr/bin:/bin");
+   std::string folder;
+   while (std::getline(folders, folder, ':'))
+      if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+         return true;
+   return false;
 }
 
 namespace {
 
-bool owns_selection(Display* display, const std::string& prefix) {
-  const std::string name = prefix + std::to_string(DefaultScreen(display));
-  return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != 0;
+bool owns_selection(Display *display, const std::string &prefix)
+{
+   const std::string name = prefix + std::to_string(DefaultScreen(display));
+   return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != 0;
 }
 
 // A window manager sets WM_STATE on each window it takes in.
-bool has_wm_state(Display* display, Window window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom wm_state = XInternAtom(display, "WM_STATE", False);
-  const bool found = XGetWindowProperty(display, window, wm_state, 0, 2, False, wm_state, &type,
-                                        &format, &count, &after, &data) == Success &&
-                     count > 0;
-  if (data) XFree(data);
-  return found;
+bool has_wm_state(Display *display, Window window)
+{
+   Atom type = 0;
+   int format = 0;
+   unsigned long count = 0, after = 0;
+   unsigned char *data = nullptr;
+   const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+   const bool found = XGetWindowProperty(display, window, wm_state, 0, 2, False, wm_state, &type,
+                                         &format, &count, &after, &data) == Success &&
+                      count > 0;
+   if (data)
+      XFree(data);
+   return found;
 }
 
 }  // namespace
 
-WindowManager::WindowManager(const WindowManagerKind& kind, double timeout_s) {
-  dir_ = make_owned_temp_dir("steadyhand-wm-");
-  const std::string log_path = dir_ + "/wm.log";
-  const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  SpawnOptions spawn;
-  spawn.argv = kind.argv;
-  spawn.working_dir = dir_;
-  spawn.env = kind.env;
-  spawn.env["HOME"] = dir_;
-  spawn.env["XDG_CONFIG_HOME"] = dir_ + "/config";
-  spawn.env["XDG_CACHE_HOME"] = dir_ + "/cache";
-  spawn.env["XDG_DATA_HOME"] = dir_ + "/data";
-  spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"};
-  if (kind.session_bus) {
-    const std::string socket = dir_ + "/bus";
-    SpawnOptions bus;
-    bus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                "--address=unix:path=" + socket};
-    bus.working_dir = dir_;
-    bus.stderr_fd = SpawnOptions::kDevNull;
-    bus_ = ChildProcess(bus);
-    if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
-                    0.02) ||
-        !bus_.running())
-      throw std::runtime_error("WindowManager: the session bus for " + kind.name +
-                               " did not start");
-    spawn.unset_env = {"SESSION_MANAGER"};
-    spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
-  }
-  spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  try {
-    process_ = ChildProcess(spawn);
-  } catch (...) {
-    if (log_fd >= 0) close(log_fd);
-    throw;
-  }
-  if (log_fd >= 0) close(log_fd);
+WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
+{
+   dir_ = make_owned_temp_dir("steadyhand-wm-");
+   const std::string log_path = dir_ + "/wm.log";
+   const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   SpawnOptions spawn;
+   spawn.argv = kind.argv;
+   spawn.working_dir = dir_;
+   spawn.env = kind.env;
+   spawn.env["HOME"] = dir_;
+   spawn.env["XDG_CONFIG_HOME"] = dir_ + "/config";
+   spawn.env["XDG_CACHE_HOME"] = dir_ + "/cache";
+   spawn.env["XDG_DATA_HOME"] = dir_ + "/data";
+   spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"};
+   if (kind.session_bus) {
+      const std::string socket = dir_ + "/bus";
+      SpawnOptions bus;
+      bus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                  "--address=unix:path=" + socket};
+      bus.working_dir = dir_;
+      bus.stderr_fd = SpawnOptions::kDevNull;
+      bus_ = ChildProcess(bus);
+      if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
+                      0.02) ||
+          !bus_.running())
+         throw std::runtime_error("WindowManager: the session bus for " + kind.name +
+                                  " did not start");
+      spawn.unset_env = {"SESSION_MANAGER"};
+      spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
+   }
+   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   try {
+      process_ = ChildProcess(spawn);
+   } catch (...) {
+      if (log_fd >= 0)
+         close(log_fd);
+      throw;
+   }
+   if (log_fd >= 0)
+      close(log_fd);
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) throw std::runtime_error("WindowManager: cannot open the display");
-  const bool managing = wait_until(
+   Display *display = XOpenDisplay(nullptr);
+   if (!display)
+      throw std::runtime_error("WindowManager: cannot open the display");
+   const bool managing = wait_until(
       [&] {
-        return !process_.running() ||
-               (owns_selection(display, "WM_S") &&
-                (!kind.compositing || owns_selection(display, "_NET_WM_CM_S")));
+         return !process_.running() ||
+                (owns_selection(display, "WM_S") &&
+                 (!kind.compositing || owns_selection(display, "_NET_WM_CM_S")));
       },
       timeout_s, 0.05);
-  // Owning the selection comes before taking in windows: openbox, for one, drops a window
-  // mapped while it starts up, which then never shows. A window of our own, taken in, tells
-  // that the window manager is ready for the game's.
-  bool takes_windows = false;
-  if (managing) {
-    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64,
-                                             0, 0, 0);
-    // Mapped again every half second, as the request itself may be what was dropped.
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(timeout_s));
-    while (!takes_windows && process_.running() && Clock::now() < deadline) {
-      XUnmapWindow(display, probe);
-      XMapWindow(display, probe);
+   // Owning the selection comes before taking in windows: openbox, for one, drops a window
+   // mapped while it starts up, which then never shows. A window of our own, taken in, tells
+   // that the window manager is ready for the game's.
+   bool takes_windows = false;
+   if (managing) {
+      const Window probe =
+         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+      // Mapped again every half second, as the request itself may be what was dropped.
+      const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(timeout_s));
+      while (!takes_windows && process_.running() && Clock::now() < deadline) {
+         XUnmapWindow(display, probe);
+         XMapWindow(display, probe);
+         XSync(display, False);
+         takes_windows = wait_until([&] { return has_wm_state(display, probe); }, 0.5, 0.05);
+      }
+      XDestroyWindow(display, probe);
       XSync(display, False);
-      takes_windows = wait_until([&] { return has_wm_state(display, probe); }, 0.5, 0.05);
-    }
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-  }
-  XCloseDisplay(display);
-  if (!managing || !takes_windows || !process_.running()) {
-    const std::string log = log_text();
-    process_.stop(SIGTERM, 3.0);
-    throw std::runtime_error("WindowManager: " + kind.name + " did not take the screen within " +
-                             std::to_string(timeout_s) + " s. Its output:\n" + log);
-  }
+   }
+   XCloseDisplay(display);
+   if (!managing || !takes_windows || !process_.running()) {
+      const std::string log = log_text();
+      process_.stop(SIGTERM, 3.0);
+      throw std::runtime_error("WindowManager: " + kind.name + " did not take the screen within " +
+                               std::to_string(timeout_s) + " s. Its output:\n" + log);
+   }
 }
 
-WindowManager::~WindowManager() {
-  if (process_.started()) process_.stop(SIGTERM, 3.0);
-  if (bus_.started()) bus_.stop(SIGTERM, 3.0);
-  std::error_code ignored;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+WindowManager::~WindowManager()
+{
+   if (process_.started())
+      process_.stop(SIGTERM, 3.0);
+   if (bus_.started())
+      bus_.stop(SIGTERM, 3.0);
+   std::error_code ignored;
+   if (!dir_.empty())
+      std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string WindowManager::log_text() const { return read_file(dir_ + "/wm.log"); }
+std::string WindowManager::log_text() const
+{
+   return read_file(dir_ + "/wm.log");
+}
 
 }  // namespace harness

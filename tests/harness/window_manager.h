@@ -12,19 +12,19 @@
 namespace harness {
 
 struct WindowManagerKind {
-  std::string name;                        // for test names: letters, digits and '_'
-  std::vector<std::string> argv;           // argv[0] looked up in PATH
-  std::map<std::string, std::string> env;  // on top of the test's environment
-  bool compositing = false;                // it paints the screen itself, through Composite
-  bool session_bus = false;                // it keeps its settings in a D-Bus service
+   std::string name;                        // for test names: letters, digits and '_'
+   std::vector<std::string> argv;           // argv[0] looked up in PATH
+   std::map<std::string, std::string> env;  // on top of the test's environment
+   bool compositing = false;                // it paints the screen itself, through Composite
+   bool session_bus = false;                // it keeps its settings in a D-Bus service
 };
-std::ostream& operator<<(std::ostream& out, const WindowManagerKind& kind);
+std::ostream &operator<<(std::ostream &out, const WindowManagerKind &kind);
 
 // The window managers the desktop tests run under, each as Debian 12 ships it.
-const std::vector<WindowManagerKind>& desktop_window_managers();
+const std::vector<WindowManagerKind> &desktop_window_managers();
 
 // True when `program` is found on PATH.
-bool program_installed(const std::string& program);
+bool program_installed(const std::string &program);
 
 // Starts the window manager on $DISPLAY and returns once it manages the screen: it owns the
 // ICCCM WM_S<n> selection and, when compositing, the _NET_WM_CM_S<n> selection, and it has
@@ -34,19 +34,19 @@ bool program_installed(const std::string& program);
 // bus gets one of its own (dbus-daemon), whose services end with it. The destructor stops the
 // window manager, then its bus, each by its PID.
 class WindowManager {
- public:
-  explicit WindowManager(const WindowManagerKind& kind, double timeout_s = 15.0);  // throws
-  ~WindowManager();
-  WindowManager(const WindowManager&) = delete;
-  WindowManager& operator=(const WindowManager&) = delete;
+  public:
+   explicit WindowManager(const WindowManagerKind &kind, double timeout_s = 15.0);  // throws
+   ~WindowManager();
+   WindowManager(const WindowManager &) = delete;
+   WindowManager &operator=(const WindowManager &) = delete;
 
-  bool running() { return process_.running(); }
-  std::string log_text() const;
+   bool running() { return process_.running(); }
+   std::string log_text() const;
 
- private:
-  std::string dir_;
-  ChildProcess bus_;
-  ChildProcess process_;
+  private:
+   std::string dir_;
+   ChildProcess bus_;
+   ChildProcess process_;
 };
 
 }  // namespace harness

@@ -24,90 +24,111 @@ namespace harness {
 
 XServer::XServer() : XServer(Options{}) {}
 
-XServer::XServer(Options options) : options_(options) {
-  dir_ = make_owned_temp_dir("steadyhand-xvfb-");
-  const std::string log_path = dir_ + "/xvfb.log";
-  int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) {
-    if (log_fd >= 0) close(log_fd);
-    stop();
-    throw std::runtime_error("XServer: pipe2 failed");
-  }
+XServer::XServer(Options options) : options_(options)
+{
+   dir_ = make_owned_temp_dir("steadyhand-xvfb-");
+   const std::string log_path = dir_ + "/xvfb.log";
+   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   int ready[2];
+   if (pipe2(ready, O_CLOEXEC) != 0) {
+      if (log_fd >= 0)
+         close(log_fd);
+      stop();
+      throw std::runtime_error("XServer: pipe2 failed");
+   }
 
-  SpawnOptions spawn;
-  spawn.argv = {"Xvfb",
-                "-displayfd", "3",
-                "-screen", "0",
-                std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
+   SpawnOptions spawn;
+   spawn.argv = {"Xvfb",
+                 "-displayfd",
+                 "3",
+                 "-screen",
+                 "0",
+                 std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                     std::to_string(options.depth),
-                "-nolisten", "tcp",
-                "-noreset"};
-  spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-  spawn.extra_fds = {{ready[1], 3}};
-  spawn.working_dir = dir_;
-  try {
-    process_ = ChildProcess(spawn);
-  } catch (...) {
-    close(ready[0]);
-    close(ready[1]);
-    if (log_fd >= 0) close(log_fd);
-    stop();
-    throw;
-  }
-  close(ready[1]);
-  if (log_fd >= 0) close(log_fd);
+                 "-nolisten",
+                 "tcp",
+                 "-noreset"};
+   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   spawn.extra_fds = {{ready[1], 3}};
+   spawn.working_dir = dir_;
+   try {
+      process_ = ChildProcess(spawn);
+   } catch (...) {
+      close(ready[0]);
+      close(ready[1]);
+      if (log_fd >= 0)
+         close(log_fd);
+      stop();
+      throw;
+   }
+   close(ready[1]);
+   if (log_fd >= 0)
+      close(log_fd);
 
-  // Xvfb writes the display number and a newline once it accepts connections.
-  std::string got;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+   // Xvfb writes the display number and a newline once it accepts connections.
+   std::string got;
+   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(options.start_timeout_s));
-  while (got.find('\n') == std::string::npos) {
-    int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
-    if (left_ms <= 0) break;
-    struct pollfd p = {ready[0], POLLIN, 0};
-    int r = poll(&p, 1, left_ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    char buffer[64];
-    ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  close(ready[0]);
-  if (got.find('\n') == std::string::npos) {
-    std::string log = log_text();
-    stop();
-    throw std::runtime_error("XServer: Xvfb did not start. Its log:\n" + log);
-  }
-  number_ = std::stoi(got);
-  display_ = ":" + std::to_string(number_);
+   while (got.find('\n') == std::string::npos) {
+      int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
+      if (left_ms <= 0)
+         break;
+      struct pollfd p = {ready[0], POLLIN, 0};
+      int r = poll(&p, 1, left_ms);
+      if (r < 0 && errno == EINTR)
+         continue;
+      if (r <= 0)
+         break;
+      char buffer[64];
+      ssize_t n = read(ready[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+         continue;
+      if (n <= 0)
+         break;
+      got.append(buffer, static_cast<size_t>(n));
+   }
+   close(ready[0]);
+   if (got.find('\n') == std::string::npos) {
+      std::string log = log_text();
+      stop();
+      throw std::runtime_error("XServer: Xvfb did not start. Its log:\n" + log);
+   }
+   number_ = std::stoi(got);
+   display_ = ":" + std::to_string(number_);
 
-  Display* probe = XOpenDisplay(display_.c_str());
-  if (!probe) {
-    std::string log = log_text();
-    stop();
-    throw std::runtime_error("XServer: cannot connect to " + display_ + ". Xvfb log:\n" + log);
-  }
-  XCloseDisplay(probe);
-  if (options.set_display_env) env_.set("DISPLAY", display_);
+   Display *probe = XOpenDisplay(display_.c_str());
+   if (!probe) {
+      std::string log = log_text();
+      stop();
+      throw std::runtime_error("XServer: cannot connect to " + display_ + ". Xvfb log:\n" + log);
+   }
+   XCloseDisplay(probe);
+   if (options.set_display_env)
+      env_.set("DISPLAY", display_);
 }
 
-XServer::~XServer() { stop(); }
-
-void XServer::stop() {
-  env_.restore();
-  if (process_.started()) process_.stop(SIGTERM, 5.0);
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-    dir_.clear();
-  }
+XServer::~XServer()
+{
+   stop();
 }
 
-std::string XServer::log_text() const { return dir_.empty() ? "" : read_file(dir_ + "/xvfb.log"); }
+void XServer::stop()
+{
+   env_.restore();
+   if (process_.started())
+      process_.stop(SIGTERM, 5.0);
+   if (!dir_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir_, ignored);
+      dir_.clear();
+   }
+}
+
+std::string XServer::log_text() const
+{
+   return dir_.empty() ? "" : read_file(dir_ + "/xvfb.log");
+}
 
 // ---------------------------------------------------------------------------------------
 // Errors on our connection (a window that vanished while we looked at it) must not end the
@@ -118,418 +139,497 @@ namespace {
 
 std::mutex error_mutex;
 XErrorHandler previous_handler = nullptr;
-std::vector<Display*> our_displays;
+std::vector<Display *> our_displays;
 int last_error = 0;
 
-int error_handler(Display* display, XErrorEvent* event) {
-  if (std::find(our_displays.begin(), our_displays.end(), display) != our_displays.end()) {
-    last_error = event->error_code;
-    return 0;
-  }
-  return previous_handler ? previous_handler(display, event) : 0;
+int error_handler(Display *display, XErrorEvent *event)
+{
+   if (std::find(our_displays.begin(), our_displays.end(), display) != our_displays.end()) {
+      last_error = event->error_code;
+      return 0;
+   }
+   return previous_handler ? previous_handler(display, event) : 0;
 }
 
-void register_display(Display* display) {
-  std::lock_guard<std::mutex> lock(error_mutex);
-  if (our_displays.empty()) {
-    XErrorHandler old = XSetErrorHandler(error_handler);
-    if (old != error_handler) previous_handler = old;
-  }
-  our_displays.push_back(display);
+void register_display(Display *display)
+{
+   std::lock_guard<std::mutex> lock(error_mutex);
+   if (our_displays.empty()) {
+      XErrorHandler old = XSetErrorHandler(error_handler);
+      if (old != error_handler)
+         previous_handler = old;
+   }
+   our_displays.push_back(display);
 }
 
-void unregister_display(Display* display) {
-  std::lock_guard<std::mutex> lock(error_mutex);
-  our_displays.erase(std::remove(our_displays.begin(), our_displays.end(), display),
-                     our_displays.end());
-  // The handler stays installed: someone may have installed theirs after ours.
+void unregister_display(Display *display)
+{
+   std::lock_guard<std::mutex> lock(error_mutex);
+   our_displays.erase(std::remove(our_displays.begin(), our_displays.end(), display),
+                      our_displays.end());
+   // The handler stays installed: someone may have installed theirs after ours.
 }
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Point& p) {
-  return out << "(" << p.x << ", " << p.y << ")";
+std::ostream &operator<<(std::ostream &out, const Point &p)
+{
+   return out << "(" << p.x << ", " << p.y << ")";
 }
 
 // ---------------------------------------------------------------------------------------
 // CursorImage
 
-Picture CursorImage::picture(uint32_t transparent) const {
-  Picture out(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = at(x, y);
-      uint32_t a = p >> 24;
-      if (a == 0) {
-        out.set(x, y, transparent);
-        continue;
+Picture CursorImage::picture(uint32_t transparent) const
+{
+   Picture out(width, height);
+   for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+         uint32_t p = at(x, y);
+         uint32_t a = p >> 24;
+         if (a == 0) {
+            out.set(x, y, transparent);
+            continue;
+         }
+         auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+         out.set(x, y, (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255));
       }
-      auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-      out.set(x, y, (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255));
-    }
-  }
-  return out;
+   }
+   return out;
 }
 
-size_t CursorImage::opaque_pixels() const {
-  return static_cast<size_t>(
+size_t CursorImage::opaque_pixels() const
+{
+   return static_cast<size_t>(
       std::count_if(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) != 0; }));
 }
 
 // ---------------------------------------------------------------------------------------
 // XClient
 
-XClient::XClient(const std::string& display_name) {
-  XInitThreads();  // harmless when already done (libX11 >= 1.8 does it itself)
-  display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
-  if (!display_) {
-    const char* env = getenv("DISPLAY");
-    throw std::runtime_error("XClient: cannot open display " +
-                             (display_name.empty() ? std::string(env ? env : "(DISPLAY unset)")
-                                                   : display_name));
-  }
-  int event_base, error_base, major, minor;
-  if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
-    XCloseDisplay(display_);
-    throw std::runtime_error("XClient: the X server has no XTEST extension");
-  }
-  if (!XFixesQueryExtension(display_, &event_base, &error_base)) {
-    XCloseDisplay(display_);
-    throw std::runtime_error("XClient: the X server has no XFIXES extension");
-  }
-  XFixesQueryVersion(display_, &major, &minor);  // required before other XFixes requests
-  register_display(display_);
+XClient::XClient(const std::string &display_name)
+{
+   XInitThreads();  // harmless when already done (libX11 >= 1.8 does it itself)
+   display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+   if (!display_) {
+      const char *env = getenv("DISPLAY");
+      throw std::runtime_error(
+         "XClient: cannot open display " +
+         (display_name.empty() ? std::string(env ? env : "(DISPLAY unset)") : display_name));
+   }
+   int event_base, error_base, major, minor;
+   if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+      XCloseDisplay(display_);
+      throw std::runtime_error("XClient: the X server has no XTEST extension");
+   }
+   if (!XFixesQueryExtension(display_, &event_base, &error_base)) {
+      XCloseDisplay(display_);
+      throw std::runtime_error("XClient: the X server has no XFIXES extension");
+   }
+   XFixesQueryVersion(display_, &major, &minor);  // required before other XFixes requests
+   register_display(display_);
 }
 
-XClient::~XClient() { disconnect(); }
-
-void XClient::disconnect() {
-  if (display_) {
-    unregister_display(display_);
-    XCloseDisplay(display_);
-    display_ = nullptr;
-  }
+XClient::~XClient()
+{
+   disconnect();
 }
 
-int XClient::screen_width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
-int XClient::screen_height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
-void XClient::sync() { XSync(display_, False); }
+void XClient::disconnect()
+{
+   if (display_) {
+      unregister_display(display_);
+      XCloseDisplay(display_);
+      display_ = nullptr;
+   }
+}
+
+int XClient::screen_width() const
+{
+   return DisplayWidth(display_, DefaultScreen(display_));
+}
+int XClient::screen_height() const
+{
+   return DisplayHeight(display_, DefaultScreen(display_));
+}
+void XClient::sync()
+{
+   XSync(display_, False);
+}
 
 namespace {
 
 // Depth-first, newest (topmost) windows first.
-Window search(Display* display, Window parent, int width, int height, int depth_left) {
-  Window root_return, parent_return;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
-  Window found = 0;
-  for (int i = static_cast<int>(count) - 1; i >= 0 && !found; --i) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-    if (attributes.map_state != IsViewable) continue;
-    if (attributes.width == width && attributes.height == height &&
-        attributes.c_class == InputOutput) {
-      found = children[i];
-    } else if (depth_left > 0) {
-      found = search(display, children[i], width, height, depth_left - 1);
-    }
-  }
-  if (children) XFree(children);
-  return found;
+Window search(Display *display, Window parent, int width, int height, int depth_left)
+{
+   Window root_return, parent_return;
+   Window *children = nullptr;
+   unsigned int count = 0;
+   if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count))
+      return 0;
+   Window found = 0;
+   for (int i = static_cast<int>(count) - 1; i >= 0 && !found; --i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes))
+         continue;
+      if (attributes.map_state != IsViewable)
+         continue;
+      if (attributes.width == width && attributes.height == height &&
+          attributes.c_class == InputOutput) {
+         found = children[i];
+      } else if (depth_left > 0) {
+         found = search(display, children[i], width, height, depth_left - 1);
+      }
+   }
+   if (children)
+      XFree(children);
+   return found;
 }
 
 }  // namespace
 
-bool XClient::find_window(int width, int height) {
-  Window found = search(display_, DefaultRootWindow(display_), width, height, 2);
-  if (found) {
-    window_ = found;
-    width_ = width;
-    height_ = height;
-  }
-  return found != 0;
+bool XClient::find_window(int width, int height)
+{
+   Window found = search(display_, DefaultRootWindow(display_), width, height, 2);
+   if (found) {
+      window_ = found;
+      width_ = width;
+      height_ = height;
+   }
+   return found != 0;
 }
 
-bool XClient::wait_for_window(double timeout_s, int width, int height) {
-  return wait_until([&] { return find_window(width, height); }, timeout_s, 0.02);
+bool XClient::wait_for_window(double timeout_s, int width, int height)
+{
+   return wait_until([&] { return find_window(width, height); }, timeout_s, 0.02);
 }
 
-void XClient::set_window(unsigned long window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display_, window, &attributes))
-    throw std::runtime_error("XClient::set_window: no such window");
-  window_ = window;
-  width_ = attributes.width;
-  height_ = attributes.height;
+void XClient::set_window(unsigned long window)
+{
+   XWindowAttributes attributes;
+   if (!XGetWindowAttributes(display_, window, &attributes))
+      throw std::runtime_error("XClient::set_window: no such window");
+   window_ = window;
+   width_ = attributes.width;
+   height_ = attributes.height;
 }
 
-bool XClient::window_viewable() {
-  if (!window_) return false;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display_, window_, &attributes)) return false;
-  return attributes.map_state == IsViewable;
+bool XClient::window_viewable()
+{
+   if (!window_)
+      return false;
+   XWindowAttributes attributes;
+   if (!XGetWindowAttributes(display_, window_, &attributes))
+      return false;
+   return attributes.map_state == IsViewable;
 }
 
-bool XClient::wait_for_window_gone(double timeout_s) {
-  return wait_until([&] { return !window_viewable(); }, timeout_s, 0.02);
+bool XClient::wait_for_window_gone(double timeout_s)
+{
+   return wait_until([&] { return !window_viewable(); }, timeout_s, 0.02);
 }
 
-Point XClient::origin() {
-  if (!window_) throw std::runtime_error("XClient: no game window yet (call wait_for_window)");
-  int x = 0, y = 0;
-  Window child;
-  if (!XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y,
-                             &child))
-    throw std::runtime_error("XClient::origin: XTranslateCoordinates failed");
-  return {x, y};
+Point XClient::origin()
+{
+   if (!window_)
+      throw std::runtime_error("XClient: no game window yet (call wait_for_window)");
+   int x = 0, y = 0;
+   Window child;
+   if (!XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
+      throw std::runtime_error("XClient::origin: XTranslateCoordinates failed");
+   return {x, y};
 }
 
-std::string XClient::window_title() {
-  if (!window_) return "";
-  char* name = nullptr;
-  std::string out;
-  if (XFetchName(display_, window_, &name) && name) {
-    out = name;
-    XFree(name);
-  }
-  return out;
+std::string XClient::window_title()
+{
+   if (!window_)
+      return "";
+   char *name = nullptr;
+   std::string out;
+   if (XFetchName(display_, window_, &name) && name) {
+      out = name;
+      XFree(name);
+   }
+   return out;
 }
 
-void XClient::focus() {
-  if (!window_) throw std::runtime_error("XClient::focus: no game window yet");
-  XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-  XSync(display_, False);
+void XClient::focus()
+{
+   if (!window_)
+      throw std::runtime_error("XClient::focus: no game window yet");
+   XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::move_screen(int x, int y) {
-  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-  XSync(display_, False);
+void XClient::move_screen(int x, int y)
+{
+   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::move(int x, int y) {
-  Point o = origin();
-  move_screen(o.x + x, o.y + y);
+void XClient::move(int x, int y)
+{
+   Point o = origin();
+   move_screen(o.x + x, o.y + y);
 }
 
-void XClient::glide(int x, int y, int step_px, double step_s) {
-  Point from = pointer();
-  const double dx = x - from.x, dy = y - from.y;
-  const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(dx, dy) /
-                                                           std::max(1, step_px))));
-  for (int i = 1; i <= steps; ++i) {
-    move(from.x + static_cast<int>(std::lround(dx * i / steps)),
-         from.y + static_cast<int>(std::lround(dy * i / steps)));
-    if (i < steps) sleep_for(step_s);
-  }
+void XClient::glide(int x, int y, int step_px, double step_s)
+{
+   Point from = pointer();
+   const double dx = x - from.x, dy = y - from.y;
+   const int steps =
+      std::max(1, static_cast<int>(std::ceil(std::hypot(dx, dy) / std::max(1, step_px))));
+   for (int i = 1; i <= steps; ++i) {
+      move(from.x + static_cast<int>(std::lround(dx * i / steps)),
+           from.y + static_cast<int>(std::lround(dy * i / steps)));
+      if (i < steps)
+         sleep_for(step_s);
+   }
 }
 
-Point XClient::pointer_screen() {
-  Window root, child;
-  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
-  unsigned int mask = 0;
-  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &win_x,
-                &win_y, &mask);
-  return {root_x, root_y};
+Point XClient::pointer_screen()
+{
+   Window root, child;
+   int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+   unsigned int mask = 0;
+   XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &win_x,
+                 &win_y, &mask);
+   return {root_x, root_y};
 }
 
-Point XClient::pointer() {
-  Point p = pointer_screen();
-  Point o = origin();
-  return {p.x - o.x, p.y - o.y};
+Point XClient::pointer()
+{
+   Point p = pointer_screen();
+   Point o = origin();
+   return {p.x - o.x, p.y - o.y};
 }
 
-bool XClient::wait_for_pointer(int x, int y, double timeout_s) {
-  return wait_until([&] { return pointer() == Point{x, y}; }, timeout_s, 0.005);
+bool XClient::wait_for_pointer(int x, int y, double timeout_s)
+{
+   return wait_until([&] { return pointer() == Point{x, y}; }, timeout_s, 0.005);
 }
 
-bool XClient::wait_for_pointer_still(double quiet_s, double timeout_s) {
-  Point last = pointer_screen();
-  auto since = Clock::now();
-  return wait_until(
+bool XClient::wait_for_pointer_still(double quiet_s, double timeout_s)
+{
+   Point last = pointer_screen();
+   auto since = Clock::now();
+   return wait_until(
       [&] {
-        Point now = pointer_screen();
-        if (now != last) {
-          last = now;
-          since = Clock::now();
-        }
-        return seconds_between(since, Clock::now()) >= quiet_s;
+         Point now = pointer_screen();
+         if (now != last) {
+            last = now;
+            since = Clock::now();
+         }
+         return seconds_between(since, Clock::now()) >= quiet_s;
       },
       timeout_s, 0.005);
 }
 
-void XClient::button_down(int button) {
-  XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
-  XSync(display_, False);
+void XClient::button_down(int button)
+{
+   XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::button_up(int button) {
-  XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
-  XSync(display_, False);
+void XClient::button_up(int button)
+{
+   XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::click(int hold_ms, int button) {
-  button_down(button);
-  sleep_for(hold_ms / 1000.0);
-  button_up(button);
+void XClient::click(int hold_ms, int button)
+{
+   button_down(button);
+   sleep_for(hold_ms / 1000.0);
+   button_up(button);
 }
 
-void XClient::click_at(int x, int y, int hold_ms) {
-  move(x, y);
-  sleep_for(0.05);
-  click(hold_ms);
+void XClient::click_at(int x, int y, int hold_ms)
+{
+   move(x, y);
+   sleep_for(0.05);
+   click(hold_ms);
 }
 
 namespace {
-unsigned int keycode_for(Display* display, unsigned long keysym) {
-  KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
-  if (!code) throw std::runtime_error("XClient: no keycode for keysym " + std::to_string(keysym));
-  return code;
+unsigned int keycode_for(Display *display, unsigned long keysym)
+{
+   KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
+   if (!code)
+      throw std::runtime_error("XClient: no keycode for keysym " + std::to_string(keysym));
+   return code;
 }
 }  // namespace
 
-void XClient::key_down(unsigned long keysym) {
-  XTestFakeKeyEvent(display_, keycode_for(display_, keysym), True, CurrentTime);
-  XSync(display_, False);
+void XClient::key_down(unsigned long keysym)
+{
+   XTestFakeKeyEvent(display_, keycode_for(display_, keysym), True, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::key_up(unsigned long keysym) {
-  XTestFakeKeyEvent(display_, keycode_for(display_, keysym), False, CurrentTime);
-  XSync(display_, False);
+void XClient::key_up(unsigned long keysym)
+{
+   XTestFakeKeyEvent(display_, keycode_for(display_, keysym), False, CurrentTime);
+   XSync(display_, False);
 }
 
-void XClient::tap_key(unsigned long keysym, int hold_ms) {
-  key_down(keysym);
-  sleep_for(hold_ms / 1000.0);
-  key_up(keysym);
+void XClient::tap_key(unsigned long keysym, int hold_ms)
+{
+   key_down(keysym);
+   sleep_for(hold_ms / 1000.0);
+   key_up(keysym);
 }
 
 namespace {
 // Shift and width of a channel mask, e.g. 0xFF0000 -> (16, 8).
-void mask_shape(unsigned long mask, int* shift, int* bits) {
-  *shift = 0;
-  *bits = 0;
-  if (!mask) return;
-  while (!(mask & 1)) {
-    mask >>= 1;
-    ++*shift;
-  }
-  while (mask & 1) {
-    mask >>= 1;
-    ++*bits;
-  }
+void mask_shape(unsigned long mask, int *shift, int *bits)
+{
+   *shift = 0;
+   *bits = 0;
+   if (!mask)
+      return;
+   while (!(mask & 1)) {
+      mask >>= 1;
+      ++*shift;
+   }
+   while (mask & 1) {
+      mask >>= 1;
+      ++*bits;
+   }
 }
-uint32_t to_8bit(unsigned long value, int bits) {
-  if (bits == 8) return static_cast<uint32_t>(value);
-  if (bits == 0) return 0;
-  const unsigned long max = (1UL << bits) - 1;
-  return static_cast<uint32_t>((value * 255 + max / 2) / max);
+uint32_t to_8bit(unsigned long value, int bits)
+{
+   if (bits == 8)
+      return static_cast<uint32_t>(value);
+   if (bits == 0)
+      return 0;
+   const unsigned long max = (1UL << bits) - 1;
+   return static_cast<uint32_t>((value * 255 + max / 2) / max);
 }
 }  // namespace
 
-Picture XClient::grab_root(int x, int y, int width, int height) {
-  // Clip to the screen: XGetImage fails with BadMatch outside it.
-  int x0 = std::max(0, x), y0 = std::max(0, y);
-  int x1 = std::min(screen_width(), x + width), y1 = std::min(screen_height(), y + height);
-  Picture out(width, height, 0);
-  if (x1 <= x0 || y1 <= y0) return out;
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), x0, y0,
-                            static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                            AllPlanes, ZPixmap);
-  if (!image) throw std::runtime_error("XClient: XGetImage failed");
-  int rs, rb, gs, gb, bs, bb;
-  mask_shape(image->red_mask, &rs, &rb);
-  mask_shape(image->green_mask, &gs, &gb);
-  mask_shape(image->blue_mask, &bs, &bb);
-  const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                    rs == 16 && gs == 8 && bs == 0 && rb == 8 && gb == 8 && bb == 8;
-  for (int yy = 0; yy < y1 - y0; ++yy) {
-    const uint32_t* row =
-        reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(yy) * image->bytes_per_line);
-    for (int xx = 0; xx < x1 - x0; ++xx) {
-      uint32_t rgb;
-      if (fast) {
-        rgb = row[xx] & 0xFFFFFF;
-      } else {
-        unsigned long p = XGetPixel(image, xx, yy);
-        rgb = (to_8bit((p & image->red_mask) >> rs, rb) << 16) |
-              (to_8bit((p & image->green_mask) >> gs, gb) << 8) |
-              to_8bit((p & image->blue_mask) >> bs, bb);
+Picture XClient::grab_root(int x, int y, int width, int height)
+{
+   // Clip to the screen: XGetImage fails with BadMatch outside it.
+   int x0 = std::max(0, x), y0 = std::max(0, y);
+   int x1 = std::min(screen_width(), x + width), y1 = std::min(screen_height(), y + height);
+   Picture out(width, height, 0);
+   if (x1 <= x0 || y1 <= y0)
+      return out;
+   XImage *image =
+      XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(x1 - x0),
+                static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+   if (!image)
+      throw std::runtime_error("XClient: XGetImage failed");
+   int rs, rb, gs, gb, bs, bb;
+   mask_shape(image->red_mask, &rs, &rb);
+   mask_shape(image->green_mask, &gs, &gb);
+   mask_shape(image->blue_mask, &bs, &bb);
+   const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && rs == 16 &&
+                     gs == 8 && bs == 0 && rb == 8 && gb == 8 && bb == 8;
+   for (int yy = 0; yy < y1 - y0; ++yy) {
+      const uint32_t *row = reinterpret_cast<const uint32_t *>(
+         image->data + static_cast<size_t>(yy) * image->bytes_per_line);
+      for (int xx = 0; xx < x1 - x0; ++xx) {
+         uint32_t rgb;
+         if (fast) {
+            rgb = row[xx] & 0xFFFFFF;
+         } else {
+            unsigned long p = XGetPixel(image, xx, yy);
+            rgb = (to_8bit((p & image->red_mask) >> rs, rb) << 16) |
+                  (to_8bit((p & image->green_mask) >> gs, gb) << 8) |
+                  to_8bit((p & image->blue_mask) >> bs, bb);
+         }
+         out.set(x0 - x + xx, y0 - y + yy, rgb);
       }
-      out.set(x0 - x + xx, y0 - y + yy, rgb);
-    }
-  }
-  XDestroyImage(image);
-  return out;
+   }
+   XDestroyImage(image);
+   return out;
 }
 
-Picture XClient::grab() {
-  Point o = origin();
-  return grab_root(o.x, o.y, width_, height_);
+Picture XClient::grab()
+{
+   Point o = origin();
+   return grab_root(o.x, o.y, width_, height_);
 }
 
-Picture XClient::grab_area(int x, int y, int width, int height) {
-  Point o = origin();
-  return grab_root(o.x + x, o.y + y, width, height);
+Picture XClient::grab_area(int x, int y, int width, int height)
+{
+   Point o = origin();
+   return grab_root(o.x + x, o.y + y, width, height);
 }
 
-Picture XClient::grab_screen() { return grab_root(0, 0, screen_width(), screen_height()); }
-
-uint32_t XClient::pixel(int x, int y) { return grab_area(x, y, 1, 1).at(0, 0); }
-
-bool XClient::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s, int tolerance) {
-  return wait_until([&] { return similar_colour(pixel(x, y), rgb, tolerance); }, timeout_s, 0.01);
+Picture XClient::grab_screen()
+{
+   return grab_root(0, 0, screen_width(), screen_height());
 }
 
-bool XClient::wait_for_picture(const Picture& expected, double timeout_s, Picture* last) {
-  Picture grabbed;
-  bool ok = wait_until(
+uint32_t XClient::pixel(int x, int y)
+{
+   return grab_area(x, y, 1, 1).at(0, 0);
+}
+
+bool XClient::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s, int tolerance)
+{
+   return wait_until([&] { return similar_colour(pixel(x, y), rgb, tolerance); }, timeout_s, 0.01);
+}
+
+bool XClient::wait_for_picture(const Picture &expected, double timeout_s, Picture *last)
+{
+   Picture grabbed;
+   bool ok = wait_until(
       [&] {
-        grabbed = grab();
-        return grabbed == expected;
+         grabbed = grab();
+         return grabbed == expected;
       },
       timeout_s, 0.02);
-  if (last) *last = std::move(grabbed);
-  return ok;
+   if (last)
+      *last = std::move(grabbed);
+   return ok;
 }
 
-bool XClient::wait_for_stable_screen(double stable_s, double timeout_s, Picture* last) {
-  Picture previous = grab();
-  auto since = Clock::now();
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+bool XClient::wait_for_stable_screen(double stable_s, double timeout_s, Picture *last)
+{
+   Picture previous = grab();
+   auto since = Clock::now();
+   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(timeout_s));
-  bool stable = false;
-  while (Clock::now() < deadline) {
-    sleep_for(0.02);
-    Picture now = grab();
-    if (now != previous) {
-      previous = std::move(now);
-      since = Clock::now();
-    } else if (seconds_between(since, Clock::now()) >= stable_s) {
-      stable = true;
-      break;
-    }
-  }
-  if (last) *last = std::move(previous);
-  return stable;
+   bool stable = false;
+   while (Clock::now() < deadline) {
+      sleep_for(0.02);
+      Picture now = grab();
+      if (now != previous) {
+         previous = std::move(now);
+         since = Clock::now();
+      } else if (seconds_between(since, Clock::now()) >= stable_s) {
+         stable = true;
+         break;
+      }
+   }
+   if (last)
+      *last = std::move(previous);
+   return stable;
 }
 
-CursorImage XClient::cursor() {
-  XFixesCursorImage* image = XFixesGetCursorImage(display_);
-  if (!image) throw std::runtime_error("XClient: XFixesGetCursorImage failed");
-  CursorImage out;
-  out.width = image->width;
-  out.height = image->height;
-  out.xhot = image->xhot;
-  out.yhot = image->yhot;
-  out.serial = image->cursor_serial;
-  if (image->name) out.name = image->name;
-  // XFixes hands each 32-bit ARGB pixel in an unsigned long (64 bits here).
-  out.argb.resize(static_cast<size_t>(out.width) * out.height);
-  for (size_t i = 0; i < out.argb.size(); ++i)
-    out.argb[i] = static_cast<uint32_t>(image->pixels[i] & 0xFFFFFFFFUL);
-  XFree(image);
-  return out;
+CursorImage XClient::cursor()
+{
+   XFixesCursorImage *image = XFixesGetCursorImage(display_);
+   if (!image)
+      throw std::runtime_error("XClient: XFixesGetCursorImage failed");
+   CursorImage out;
+   out.width = image->width;
+   out.height = image->height;
+   out.xhot = image->xhot;
+   out.yhot = image->yhot;
+   out.serial = image->cursor_serial;
+   if (image->name)
+      out.name = image->name;
+   // XFixes hands each 32-bit ARGB pixel in an unsigned long (64 bits here).
+   out.argb.resize(static_cast<size_t>(out.width) * out.height);
+   for (size_t i = 0; i < out.argb.size(); ++i)
+      out.argb[i] = static_cast<uint32_t>(image->pixels[i] & 0xFFFFFFFFUL);
+   XFree(image);
+   return out;
 }
 
 }  // namespace harness

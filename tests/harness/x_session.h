@@ -22,147 +22,147 @@ namespace harness {
 // Sets DISPLAY for this process (and so for its children and an in-process Allegro);
 // the destructor restores DISPLAY and stops exactly this Xvfb (SIGTERM, SIGKILL fallback).
 class XServer {
- public:
-  struct Options {
-    int width = 1024;
-    int height = 768;
-    int depth = 24;
-    bool set_display_env = true;
-    double start_timeout_s = 15.0;
-  };
-  XServer();
-  explicit XServer(Options options);  // throws std::runtime_error
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
+  public:
+   struct Options {
+      int width = 1024;
+      int height = 768;
+      int depth = 24;
+      bool set_display_env = true;
+      double start_timeout_s = 15.0;
+   };
+   XServer();
+   explicit XServer(Options options);  // throws std::runtime_error
+   ~XServer();
+   XServer(const XServer &) = delete;
+   XServer &operator=(const XServer &) = delete;
 
-  const std::string& display() const { return display_; }  // ":5"
-  int display_number() const { return number_; }
-  pid_t pid() const { return process_.pid(); }
-  bool running() { return process_.running(); }
-  std::string log_text() const;  // Xvfb's stderr
-  void stop();
+   const std::string &display() const { return display_; }  // ":5"
+   int display_number() const { return number_; }
+   pid_t pid() const { return process_.pid(); }
+   bool running() { return process_.running(); }
+   std::string log_text() const;  // Xvfb's stderr
+   void stop();
 
- private:
-  Options options_;
-  std::string dir_;
-  std::string display_;
-  int number_ = -1;
-  ChildProcess process_;
-  ScopedEnv env_;
+  private:
+   Options options_;
+   std::string dir_;
+   std::string display_;
+   int number_ = -1;
+   ChildProcess process_;
+   ScopedEnv env_;
 };
 
 struct Point {
-  int x = 0;
-  int y = 0;
-  bool operator==(const Point& o) const { return x == o.x && y == o.y; }
-  bool operator!=(const Point& o) const { return !(*this == o); }
+   int x = 0;
+   int y = 0;
+   bool operator==(const Point &o) const { return x == o.x && y == o.y; }
+   bool operator!=(const Point &o) const { return !(*this == o); }
 };
-std::ostream& operator<<(std::ostream& out, const Point& p);
+std::ostream &operator<<(std::ostream &out, const Point &p);
 
 // The pointer's picture as the X server has it (XFixesGetCursorImage).
 struct CursorImage {
-  int width = 0;
-  int height = 0;
-  int xhot = 0;
-  int yhot = 0;
-  unsigned long serial = 0;
-  std::string name;            // XFixes cursor name; usually empty for application cursors
-  std::vector<uint32_t> argb;  // 0xAARRGGBB, *premultiplied* alpha, row-major
-  uint32_t at(int x, int y) const { return argb.at(static_cast<size_t>(y) * width + x); }
-  uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
-  // RGB picture: fully transparent pixels become `transparent` (Allegro's mask colour,
-  // magenta, by default), the others their colour with the premultiplication undone.
-  Picture picture(uint32_t transparent = 0xFF00FF) const;
-  size_t opaque_pixels() const;  // alpha != 0
+   int width = 0;
+   int height = 0;
+   int xhot = 0;
+   int yhot = 0;
+   unsigned long serial = 0;
+   std::string name;            // XFixes cursor name; usually empty for application cursors
+   std::vector<uint32_t> argb;  // 0xAARRGGBB, *premultiplied* alpha, row-major
+   uint32_t at(int x, int y) const { return argb.at(static_cast<size_t>(y) * width + x); }
+   uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
+   // RGB picture: fully transparent pixels become `transparent` (Allegro's mask colour,
+   // magenta, by default), the others their colour with the premultiplication undone.
+   Picture picture(uint32_t transparent = 0xFF00FF) const;
+   size_t opaque_pixels() const;  // alpha != 0
 };
 
 // One Xlib connection to the test's X server (DISPLAY by default).
 // Window coordinates are relative to the game window's top-left corner, as found by
 // find_window / wait_for_window; screen coordinates are the root window's.
 class XClient {
- public:
-  explicit XClient(const std::string& display_name = "");  // throws if it cannot connect
-  ~XClient();
-  XClient(const XClient&) = delete;
-  XClient& operator=(const XClient&) = delete;
+  public:
+   explicit XClient(const std::string &display_name = "");  // throws if it cannot connect
+   ~XClient();
+   XClient(const XClient &) = delete;
+   XClient &operator=(const XClient &) = delete;
 
-  Display* display() const { return display_; }
-  // Closes the connection now, before its X server is stopped on purpose: Xlib ends the whole
-  // process when a connection it still holds loses its server. Nothing else may be called after.
-  void disconnect();
-  int screen_width() const;
-  int screen_height() const;
-  void sync();  // XSync: every request sent so far has been handled by the server
+   Display *display() const { return display_; }
+   // Closes the connection now, before its X server is stopped on purpose: Xlib ends the whole
+   // process when a connection it still holds loses its server. Nothing else may be called after.
+   void disconnect();
+   int screen_width() const;
+   int screen_height() const;
+   void sync();  // XSync: every request sent so far has been handled by the server
 
-  // --- the game's window ---
-  // Finds a viewable window of exactly width x height, top-level or a child of one
-  // (searching the tree from the root, newest first). Returns true if found.
-  bool find_window(int width = 800, int height = 600);
-  bool wait_for_window(double timeout_s = 10.0, int width = 800, int height = 600);
-  bool has_window() const { return window_ != 0; }
-  unsigned long window() const { return window_; }  // X Window id, 0 if none
-  void set_window(unsigned long window);  // use this window (and remember its size)
-  // True while the found window still exists and is viewable.
-  bool window_viewable();
-  bool wait_for_window_gone(double timeout_s = 10.0);
-  Point origin();              // the window's top-left corner in screen coordinates
-  int window_width() const { return width_; }
-  int window_height() const { return height_; }
-  std::string window_title();  // WM_NAME
-  // Gives the window the keyboard focus (XSetInputFocus). Xvfb has no window manager: by
-  // default the focus is PointerRoot, i.e. keys go to the window under the pointer.
-  void focus();
+   // --- the game's window ---
+   // Finds a viewable window of exactly width x height, top-level or a child of one
+   // (searching the tree from the root, newest first). Returns true if found.
+   bool find_window(int width = 800, int height = 600);
+   bool wait_for_window(double timeout_s = 10.0, int width = 800, int height = 600);
+   bool has_window() const { return window_ != 0; }
+   unsigned long window() const { return window_; }  // X Window id, 0 if none
+   void set_window(unsigned long window);            // use this window (and remember its size)
+   // True while the found window still exists and is viewable.
+   bool window_viewable();
+   bool wait_for_window_gone(double timeout_s = 10.0);
+   Point origin();  // the window's top-left corner in screen coordinates
+   int window_width() const { return width_; }
+   int window_height() const { return height_; }
+   std::string window_title();  // WM_NAME
+   // Gives the window the keyboard focus (XSetInputFocus). Xvfb has no window manager: by
+   // default the focus is PointerRoot, i.e. keys go to the window under the pointer.
+   void focus();
 
-  // --- pointer (XTest) ---
-  void move(int x, int y);         // absolute, window coordinates; synced
-  void move_screen(int x, int y);  // absolute, screen coordinates; synced
-  // Moves from where the pointer is to (x, y) (window coordinates) in straight steps of at
-  // most `step_px` pixels, `step_s` seconds apart, like a steady hand. The game polls the
-  // mouse, so big jumps may skip past walls; this does not.
-  void glide(int x, int y, int step_px = 4, double step_s = 0.01);
-  Point pointer();         // window coordinates (XQueryPointer)
-  Point pointer_screen();  // screen coordinates
-  bool wait_for_pointer(int x, int y, double timeout_s = 2.0);  // window coordinates
-  // Waits until the pointer has not moved for quiet_s seconds. Allegro warps the real pointer
-  // (XWarpPointer, from its background thread, ~0.01-0.15 s late) to its own mouse position:
-  // to the window's centre after set_gfx_mode / enable_hardware_cursor / show_mouse, and
-  // wherever position_mouse() puts it. A move made before that warp is undone by it, so wait
-  // for the pointer to be still (or at the expected spot) before moving it.
-  bool wait_for_pointer_still(double quiet_s = 0.3, double timeout_s = 3.0);
-  void button_down(int button = 1);
-  void button_up(int button = 1);
-  // Held about as long as a hand holds them: the library takes input in batches about 10 ms
-  // apart, and whether a shorter press shows as held is a race inside its input thread.
-  void click(int hold_ms = 100, int button = 1);
-  void click_at(int x, int y, int hold_ms = 100);  // move, settle 50 ms, click
+   // --- pointer (XTest) ---
+   void move(int x, int y);         // absolute, window coordinates; synced
+   void move_screen(int x, int y);  // absolute, screen coordinates; synced
+   // Moves from where the pointer is to (x, y) (window coordinates) in straight steps of at
+   // most `step_px` pixels, `step_s` seconds apart, like a steady hand. The game polls the
+   // mouse, so big jumps may skip past walls; this does not.
+   void glide(int x, int y, int step_px = 4, double step_s = 0.01);
+   Point pointer();         // window coordinates (XQueryPointer)
+   Point pointer_screen();  // screen coordinates
+   bool wait_for_pointer(int x, int y, double timeout_s = 2.0);  // window coordinates
+   // Waits until the pointer has not moved for quiet_s seconds. Allegro warps the real pointer
+   // (XWarpPointer, from its background thread, ~0.01-0.15 s late) to its own mouse position:
+   // to the window's centre after set_gfx_mode / enable_hardware_cursor / show_mouse, and
+   // wherever position_mouse() puts it. A move made before that warp is undone by it, so wait
+   // for the pointer to be still (or at the expected spot) before moving it.
+   bool wait_for_pointer_still(double quiet_s = 0.3, double timeout_s = 3.0);
+   void button_down(int button = 1);
+   void button_up(int button = 1);
+   // Held about as long as a hand holds them: the library takes input in batches about 10 ms
+   // apart, and whether a shorter press shows as held is a race inside its input thread.
+   void click(int hold_ms = 100, int button = 1);
+   void click_at(int x, int y, int hold_ms = 100);  // move, settle 50 ms, click
 
-  // --- keyboard (XTest) ---
-  void key_down(unsigned long keysym);  // e.g. XK_Escape from <X11/keysym.h>
-  void key_up(unsigned long keysym);
-  void tap_key(unsigned long keysym, int hold_ms = 100);  // held as long as a hand holds a key
+   // --- keyboard (XTest) ---
+   void key_down(unsigned long keysym);  // e.g. XK_Escape from <X11/keysym.h>
+   void key_up(unsigned long keysym);
+   void tap_key(unsigned long keysym, int hold_ms = 100);  // held as long as a hand holds a key
 
-  // --- screen (XGetImage of the root window) ---
-  Picture grab();                                        // the window's pixels
-  Picture grab_area(int x, int y, int width, int height);  // window coordinates
-  Picture grab_screen();                                 // the whole screen
-  uint32_t pixel(int x, int y);                          // window coordinates, 0xRRGGBB
-  bool wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0, int tolerance = 0);
-  // Waits until the window shows `expected` (grabbing every 20 ms); `last` gets the last grab.
-  bool wait_for_picture(const Picture& expected, double timeout_s = 5.0, Picture* last = nullptr);
-  // Waits until the window's pixels stop changing for `stable_s` seconds.
-  bool wait_for_stable_screen(double stable_s = 0.2, double timeout_s = 5.0,
-                              Picture* last = nullptr);
+   // --- screen (XGetImage of the root window) ---
+   Picture grab();                                          // the window's pixels
+   Picture grab_area(int x, int y, int width, int height);  // window coordinates
+   Picture grab_screen();                                   // the whole screen
+   uint32_t pixel(int x, int y);                            // window coordinates, 0xRRGGBB
+   bool wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0, int tolerance = 0);
+   // Waits until the window shows `expected` (grabbing every 20 ms); `last` gets the last grab.
+   bool wait_for_picture(const Picture &expected, double timeout_s = 5.0, Picture *last = nullptr);
+   // Waits until the window's pixels stop changing for `stable_s` seconds.
+   bool wait_for_stable_screen(double stable_s = 0.2, double timeout_s = 5.0,
+                               Picture *last = nullptr);
 
-  // --- pointer's picture (XFixes) ---
-  CursorImage cursor();
+   // --- pointer's picture (XFixes) ---
+   CursorImage cursor();
 
- private:
-  Picture grab_root(int x, int y, int width, int height);
-  Display* display_ = nullptr;
-  unsigned long window_ = 0;
-  int width_ = 0;
-  int height_ = 0;
+  private:
+   Picture grab_root(int x, int y, int width, int height);
+   Display *display_ = nullptr;
+   unsigned long window_ = 0;
+   int width_ = 0;
+   int height_ = 0;
 };
 
 // Kept for readers who look for an input class: the same thing.

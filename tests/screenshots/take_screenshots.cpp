@@ -46,8 +46,8 @@ int main(int argc, char **argv)
          return 1;
       save(("level" + std::to_string(level) + ".png").c_str());
       if (!done(game.play_level(level)) ||
-          !done(game.wait_for_screen(harness::banner_screen(level, banner_red[level - 1]),
-                                     "banner")))
+          !done(
+             game.wait_for_screen(harness::banner_screen(level, banner_red[level - 1]), "banner")))
          return 1;
       if (level == 1)
          save("completed.png");

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 const std::string game_dir = GAME_DIR;
@@ -49,7 +48,7 @@ bool load(const std::string &name, Picture *out)
       for (int x = 0; x < out->w; ++x) {
          const int c = getpixel(bitmap.get(), x, y);
          out->px[static_cast<std::size_t>(y) * out->w + x] =
-             (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
+            (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
       }
    return true;
 }
@@ -70,12 +69,12 @@ struct PictureCase {
 };
 
 const PictureCase pictures[] = {
-    {"menu.bmp", 800, 800, 600, 600},       {"help.bmp", 800, 800, 600, 600},
-    {"a.bmp", 800, 800, 600, 600},          {"b.bmp", 800, 800, 600, 600},
-    {"c.bmp", 800, 800, 600, 600},          {"d.bmp", 800, 800, 600, 600},
-    {"scary.bmp", 800, 800, 600, 600},      {"menu_start.bmp", 343, 400, 77, 120},
-    {"menu_help.bmp", 281, 340, 75, 120},   {"menu_exit.bmp", 248, 300, 74, 120},
-    {"menu_back.bmp", 231, 236, 75, 80},    {"cursor.bmp", 12, 32, 12, 32},
+   {"menu.bmp", 800, 800, 600, 600},     {"help.bmp", 800, 800, 600, 600},
+   {"a.bmp", 800, 800, 600, 600},        {"b.bmp", 800, 800, 600, 600},
+   {"c.bmp", 800, 800, 600, 600},        {"d.bmp", 800, 800, 600, 600},
+   {"scary.bmp", 800, 800, 600, 600},    {"menu_start.bmp", 343, 400, 77, 120},
+   {"menu_help.bmp", 281, 340, 75, 120}, {"menu_exit.bmp", 248, 300, 74, 120},
+   {"menu_back.bmp", 231, 236, 75, 80},  {"cursor.bmp", 12, 32, 12, 32},
 };
 
 TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
@@ -85,8 +84,8 @@ TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
       ASSERT_TRUE(load(c.name, &picture)) << c.name << ": missing or unreadable in " << game_dir;
       EXPECT_TRUE(picture.w >= c.min_w && picture.w <= c.max_w && picture.h >= c.min_h &&
                   picture.h <= c.max_h)
-          << c.name << ": expected " << c.min_w << ".." << c.max_w << " x " << c.min_h << ".."
-          << c.max_h << ", got " << picture.w << " x " << picture.h;
+         << c.name << ": expected " << c.min_w << ".." << c.max_w << " x " << c.min_h << ".."
+         << c.max_h << ", got " << picture.w << " x " << picture.h;
    }
 }
 
@@ -103,10 +102,10 @@ struct LevelCase {
 };
 
 const LevelCase levels[] = {
-    {"a.bmp", 404, 571, 38, 60},
-    {"b.bmp", 429, 586, 24, 40},
-    {"c.bmp", 420, 580, 14, 26},
-    {"d.bmp", 400, 570, 7, 14},
+   {"a.bmp", 404, 571, 38, 60},
+   {"b.bmp", 429, 586, 24, 40},
+   {"c.bmp", 420, 580, 14, 26},
+   {"d.bmp", 400, 570, 7, 14},
 };
 
 bool in_label(int x, int y)
@@ -184,8 +183,8 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
       ASSERT_TRUE(p.w == 800 && p.h == 600) << "expected 800 x 600, got " << p.w << " x " << p.h;
       const int colour = p.at(start_x, start_y);
       EXPECT_EQ(hex(p.at(level.reference_x, level.reference_y)), hex(colour))
-          << "colour at the reference point (" << level.reference_x << ", " << level.reference_y
-          << ") against the start (400, 570)";
+         << "colour at the reference point (" << level.reference_x << ", " << level.reference_y
+         << ") against the start (400, 570)";
 
       int top_row = 0;
       flood(p, colour, true, &top_row);
@@ -212,13 +211,13 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
 
       const int width = median_width(p, colour);
       EXPECT_TRUE(width >= level.min_width && width <= level.max_width)
-          << "path width expected " << level.min_width << ".." << level.max_width << ", got "
-          << width;
+         << "path width expected " << level.min_width << ".." << level.max_width << ", got "
+         << width;
       path_colours.push_back(colour);
    }
    std::sort(path_colours.begin(), path_colours.end());
    EXPECT_EQ(path_colours.end(), std::adjacent_find(path_colours.begin(), path_colours.end()))
-       << "each level has its own path colour";
+      << "each level has its own path colour";
 }
 
 TEST(AssetArt, PathsNarrowLevelByLevel)
@@ -239,15 +238,15 @@ TEST(AssetArt, PathsNarrowLevelByLevel)
 
 struct SpriteCase {
    const char *name;
-   int x, y;                        // where the game draws it
-   int left, top, right, bottom;    // the hotspot it lights up
+   int x, y;                      // where the game draws it
+   int left, top, right, bottom;  // the hotspot it lights up
 };
 
 const SpriteCase sprites[] = {
-    {"menu_start.bmp", 228, 211, 234, 217, 576, 293},
-    {"menu_help.bmp", 257, 325, 263, 331, 543, 405},
-    {"menu_exit.bmp", 273, 438, 279, 444, 526, 517},
-    {"menu_back.bmp", 564, 520, 569, 525, 799, 599},
+   {"menu_start.bmp", 228, 211, 234, 217, 576, 293},
+   {"menu_help.bmp", 257, 325, 263, 331, 543, 405},
+   {"menu_exit.bmp", 273, 438, 279, 444, 526, 517},
+   {"menu_back.bmp", 564, 520, 569, 525, 799, 599},
 };
 
 TEST(AssetArt, HighlightsCoverTheirHotspotsWithTransparentSurround)
@@ -258,9 +257,9 @@ TEST(AssetArt, HighlightsCoverTheirHotspotsWithTransparentSurround)
       ASSERT_TRUE(load(s.name, &p));
       EXPECT_TRUE(s.x <= s.left && s.y <= s.top && s.x + p.w - 1 >= s.right &&
                   s.y + p.h - 1 >= s.bottom)
-          << "sprite spans (" << s.x << ", " << s.y << ")-(" << s.x + p.w - 1 << ", "
-          << s.y + p.h - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right
-          << ", " << s.bottom << ")";
+         << "sprite spans (" << s.x << ", " << s.y << ")-(" << s.x + p.w - 1 << ", "
+         << s.y + p.h - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right << ", "
+         << s.bottom << ")";
       const long transparent = std::count(p.px.begin(), p.px.end(), pink);
       EXPECT_GT(transparent, 0) << "pink pixels";
       EXPECT_LT(transparent, static_cast<long>(p.px.size())) << "opaque pixels";
@@ -296,8 +295,8 @@ std::string read_file(const std::filesystem::path &path)
 
 TEST(AssetArt, DrawingTwiceGivesTheSameBytes)
 {
-   const std::filesystem::path tool = std::filesystem::path(game_dir) / ".." / "tools" /
-                                      "steadyhand-assets";
+   const std::filesystem::path tool =
+      std::filesystem::path(game_dir) / ".." / "tools" / "steadyhand-assets";
    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
    std::vector<std::filesystem::path> runs;
    for (int run = 0; run < 2; ++run) {

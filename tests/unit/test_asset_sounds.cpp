@@ -31,13 +31,13 @@ void start_allegro()
 // --- MIDI: what Allegro loaded, read event by event -----------------------------------------
 
 struct MidiTiming {
-   double seconds = 0;           // to the last end-of-track, through the tempo map
-   long first_note_tick = -1;    // earliest note-on of any track
+   double seconds = 0;         // to the last end-of-track, through the tempo map
+   long first_note_tick = -1;  // earliest note-on of any track
 };
 
 MidiTiming time_midi(const MIDI &midi)
 {
-   std::map<long, long> tempo = {{0, 500000}};   // tick -> microseconds per quarter note
+   std::map<long, long> tempo = {{0, 500000}};  // tick -> microseconds per quarter note
    long end = 0;
    MidiTiming timing;
    for (const auto &track : midi.track) {
@@ -66,7 +66,8 @@ MidiTiming time_midi(const MIDI &midi)
          }
          running = status;
          const int kind = status & 0xF0;
-         if (kind == 0x90 && p[1] > 0 && (timing.first_note_tick < 0 || tick < timing.first_note_tick))
+         if (kind == 0x90 && p[1] > 0 &&
+             (timing.first_note_tick < 0 || tick < timing.first_note_tick))
             timing.first_note_tick = tick;
          p += kind == 0xC0 || kind == 0xD0 ? 1 : 2;
       }
@@ -84,7 +85,7 @@ MidiTiming time_midi(const MIDI &midi)
 
 struct Wave {
    int rate = 0;
-   std::vector<double> samples;   // both channels interleaved if stereo
+   std::vector<double> samples;  // both channels interleaved if stereo
    double seconds() const { return rate ? static_cast<double>(samples.size()) / rate : 0; }
 };
 
@@ -96,14 +97,18 @@ bool load_wave(const std::string &path, Wave *wave)
    const std::size_t count = sample->len * (sample->stereo ? 2 : 1);
    wave->rate = sample->freq * (sample->stereo ? 2 : 1);
    wave->samples.resize(count);
-   for (std::size_t i = 0; i < count; ++i)   // Allegro keeps PCM unsigned
-      wave->samples[i] = sample->bits == 16
-                            ? (static_cast<const unsigned short *>(sample->data)[i] - 32768) / 32768.0
-                            : (static_cast<const unsigned char *>(sample->data)[i] - 128) / 128.0;
+   for (std::size_t i = 0; i < count; ++i)  // Allegro keeps PCM unsigned
+      wave->samples[i] =
+         sample->bits == 16
+            ? (static_cast<const unsigned short *>(sample->data)[i] - 32768) / 32768.0
+            : (static_cast<const unsigned char *>(sample->data)[i] - 128) / 128.0;
    return true;
 }
 
-double decibels(double level) { return 20 * std::log10(std::max(level, 1e-9)); }
+double decibels(double level)
+{
+   return 20 * std::log10(std::max(level, 1e-9));
+}
 
 double peak(const std::vector<double> &samples, std::size_t from = 0, std::size_t to = SIZE_MAX)
 {
@@ -151,15 +156,16 @@ TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
    start_allegro();
    struct Case {
       const char *file;
-      double shortest, longest;   // seconds
+      double shortest, longest;  // seconds
    };
    const Case cases[] = {
-      {"onestop.mid", 60, 90},    // level music, played once
-      {"gameover.mid", 3, 5.5},   // a short sad phrase
+      {"onestop.mid", 60, 90},   // level music, played once
+      {"gameover.mid", 3, 5.5},  // a short sad phrase
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.file);
-      std::unique_ptr<MIDI, void (*)(MIDI *)> midi(load_midi((sound_dir + c.file).c_str()), destroy_midi);
+      std::unique_ptr<MIDI, void (*)(MIDI *)> midi(load_midi((sound_dir + c.file).c_str()),
+                                                   destroy_midi);
       ASSERT_TRUE(midi) << "load_midi cannot read " << sound_dir + c.file;
       const MidiTiming timing = time_midi(*midi);
       EXPECT_GE(timing.seconds, c.shortest) << "length in seconds";
@@ -173,20 +179,21 @@ TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
    start_allegro();
    struct Case {
       const char *file;
-      double shortest, longest;   // seconds as recorded
+      double shortest, longest;  // seconds as recorded
    };
    const Case cases[] = {
-      {"complete.wav", 0.5, 2.0},       // the game plays it at double speed, cut after 1 s
+      {"complete.wav", 0.5, 2.0},  // the game plays it at double speed, cut after 1 s
       {"scary_sound.wav", 2.0, 3.0},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.file);
       Wave wave;
-      ASSERT_TRUE(load_wave(sound_dir + c.file, &wave)) << "load_wav cannot read " << sound_dir + c.file;
+      ASSERT_TRUE(load_wave(sound_dir + c.file, &wave))
+         << "load_wav cannot read " << sound_dir + c.file;
       EXPECT_GE(wave.seconds(), c.shortest) << "length in seconds";
       EXPECT_LE(wave.seconds(), c.longest) << "length in seconds";
       EXPECT_GT(decibels(peak(wave.samples, 0, wave.rate / 50)), -30.0)
-          << "peak in dBFS over the first 20 ms: the sound must start at once";
+         << "peak in dBFS over the first 20 ms: the sound must start at once";
    }
 }
 
@@ -230,16 +237,18 @@ TEST(AssetSounds, InstrumentBankBesideTheGameHoldsEveryInstrumentTheTunesPlay)
    const std::string path = game_dir + "/patches.dat";
    ASSERT_TRUE(std::filesystem::exists(path)) << path;
    EXPECT_GT(std::filesystem::file_size(path), 100'000u) << "size in bytes of " << path;
-   std::unique_ptr<DATAFILE, void (*)(DATAFILE *)> bank(load_datafile(path.c_str()), unload_datafile);
+   std::unique_ptr<DATAFILE, void (*)(DATAFILE *)> bank(load_datafile(path.c_str()),
+                                                        unload_datafile);
    ASSERT_TRUE(bank) << "load_datafile cannot read " << path;
    // Allegro's DIGMID driver looks instruments up by these (Gravis patch) names.
    const char *const instruments[] = {
-      "square", "epiano1", "synbass1",                     // level music: lead, chords, bass
-      "kick2", "snare1", "hihatcl", "hihatop", "crash1",   // its drum kit
-      "trombone", "strens1",                               // game over: lead, strings
+      "square",   "epiano1", "synbass1",                       // level music: lead, chords, bass
+      "kick2",    "snare1",  "hihatcl",  "hihatop", "crash1",  // its drum kit
+      "trombone", "strens1",                                   // game over: lead, strings
    };
    for (const char *name : instruments)
-      EXPECT_TRUE(find_datafile_object(bank.get(), name)) << "no instrument '" << name << "' in " << path;
+      EXPECT_TRUE(find_datafile_object(bank.get(), name))
+         << "no instrument '" << name << "' in " << path;
 }
 
 TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
@@ -263,7 +272,7 @@ TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
       ASSERT_EQ(first.size(), second.size()) << "size in bytes, first run vs second";
       const auto differ = std::mismatch(first.begin(), first.end(), second.begin());
       EXPECT_TRUE(differ.first == first.end())
-          << "first differing byte at offset " << (differ.first - first.begin());
+         << "first differing byte at offset " << (differ.first - first.begin());
    }
    std::filesystem::remove_all(base);
 }

@@ -43,8 +43,8 @@ std::vector<std::string> named_holders()
          in_field = false;
          continue;
       }
-      const std::string name = std::regex_replace(
-          line, std::regex(R"(^\s*[0-9, -]*|<[^>]*>|\s+$)"), "");
+      const std::string name =
+         std::regex_replace(line, std::regex(R"(^\s*[0-9, -]*|<[^>]*>|\s+$)"), "");
       if (!name.empty())
          names.push_back(name);
    }
@@ -72,8 +72,7 @@ std::map<std::string, std::set<std::string>> foreign_holders(const fs::path &fol
    const std::string build = fs::relative(fs::path(GAME_DIR).parent_path(), folder).string();
    // A build folder inside the tree under a name of its own, taken literally.
    if (build.rfind("..", 0) != 0)
-      ignore += "|^\\./" + std::regex_replace(build, std::regex("[^A-Za-z0-9_/-]"), "\\$&") +
-                "/";
+      ignore += "|^\\./" + std::regex_replace(build, std::regex("[^A-Za-z0-9_/-]"), "\\$&") + "/";
    harness::SpawnOptions options;
    options.argv = {"licensecheck", "-r", "--machine", "--copyright", "-i", ignore, "."};
    options.working_dir = folder.string();
@@ -119,8 +118,10 @@ TEST(CopyrightHolders, OnlyTheProjectAndWhatDebianCopyrightNames)
       {"the source tree", {}, {}},
       {"a planted notice",
        // Split, or licensecheck would read the notices as this very file's.
-       {{"ours.cpp", "// Copy" "right 2026 The Steady Hand developers\nint ours;\n"},
-        {"theirs.h", "// Copy" "right 2019 Someone Else\nint theirs;\n"}},
+       {{"ours.cpp", "// Copy"
+                     "right 2026 The Steady Hand developers\nint ours;\n"},
+        {"theirs.h", "// Copy"
+                     "right 2019 Someone Else\nint theirs;\n"}},
        {{"./theirs.h", {"2019 Someone Else"}}}},
    };
    for (const tree_case &c : cases) {

@@ -60,8 +60,8 @@ std::vector<double> notes_heard(const std::vector<float> &samples, size_t first,
             before = previous;
             previous = next;
          }
-         bands[band] += std::sqrt(std::max(
-            0.0, previous * previous + before * before - coefficient * previous * before));
+         bands[band] += std::sqrt(
+            std::max(0.0, previous * previous + before * before - coefficient * previous * before));
       }
    }
    return bands;
@@ -70,8 +70,8 @@ std::vector<double> notes_heard(const std::vector<float> &samples, size_t first,
 // How alike `reference` is to the notes heard over as many seconds from somewhere between
 // `from` and `to` (seconds into the sound), at best: the cosine of the two, 1 for the same
 // notes in the same balance.
-double best_likeness(const std::vector<double> &reference, const harness::Sound &sound,
-                     double from, double to, double seconds)
+double best_likeness(const std::vector<double> &reference, const harness::Sound &sound, double from,
+                     double to, double seconds)
 {
    double best = 0;
    for (size_t first = static_cast<size_t>(from * sound.rate);
@@ -155,7 +155,7 @@ harness::Picture game_over_screen()
 
 // The game window, opened once for every test as the game opens it.
 class Feedback : public ::testing::Test {
- protected:
+  protected:
    static void SetUpTestSuite()
    {
       ASSERT_TRUE(harness::open_game_window());
@@ -270,8 +270,7 @@ TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
       notes_heard(sound.samples, static_cast<size_t>(*onset * sound.rate), 0.4, sound.rate);
    const double at_again = sound.seconds_at(again);
    const double restart = best_likeness(opening, sound, at_again, at_again + 1.2, 0.4);
-   const double second_bar =
-      best_likeness(opening, sound, *onset + 1.467, *onset + 1.867, 0.4);
+   const double second_bar = best_likeness(opening, sound, *onset + 1.467, *onset + 1.867, 0.4);
    EXPECT_GT(delay, 0.05);
    EXPECT_LT(delay, 1.0);
    EXPECT_GT(restart, 0.95) << "the second start does not open as the first did";
@@ -337,8 +336,8 @@ TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
                                                   makecol(red, 255, 0), makecol(100, 105, 155));
       harness::Picture shown;
       x.wait_for_picture(expected, 2.0, &shown);
-      EXPECT_TRUE(harness::same_picture(shown, expected, harness::current_test_name() + "." +
-                                                             std::to_string(red)));
+      EXPECT_TRUE(harness::same_picture(shown, expected,
+                                        harness::current_test_name() + "." + std::to_string(red)));
    }
    destroy_bitmap(background);
 }
@@ -412,8 +411,8 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
                 [&](harness::XClient &hand) {
                    picture_shown = hand.wait_for_picture(picture, 4.0);
                    picture_at = Clock::now();
-                   scream = recording.wait_for_sound(0.02, 2.0, 0.005,
-                                                     recording.seconds_at(called_at));
+                   scream =
+                      recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(called_at));
                    if (key_while_waiting) {
                       harness::sleep_for(2.0 - seconds_since(called_at));
                       key = Clock::now();
@@ -441,8 +440,8 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       EXPECT_TRUE(harness::same_picture(at_four_and_a_half, picture,
                                         harness::current_test_name() + ".at_4.5s"));
       EXPECT_TRUE(line_shown);
-      EXPECT_TRUE(harness::same_picture(last, with_contact,
-                                        harness::current_test_name() + ".contact"));
+      EXPECT_TRUE(
+         harness::same_picture(last, with_contact, harness::current_test_name() + ".contact"));
       EXPECT_GE(harness::seconds_between(called_at, line_at), 5.0) << "the line came early";
       EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
       if (key_while_waiting) {

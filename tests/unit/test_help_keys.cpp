@@ -12,11 +12,8 @@ STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 namespace {
 
 class HelpKeys : public ::testing::Test {
- protected:
-   static void SetUpTestSuite()
-   {
-      ASSERT_TRUE(harness::open_game_window());
-   }
+  protected:
+   static void SetUpTestSuite() { ASSERT_TRUE(harness::open_game_window()); }
 
    void SetUp() override
    {

@@ -110,13 +110,13 @@ std::string paragraph_for(const std::string &copyright, const std::string &files
 }
 
 class InstalledFiles : public ::testing::Test {
- protected:
+  protected:
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-install-"));
-      install_ = new harness::RunResult(run({cache_value("CMAKE_COMMAND"), "--install",
-                                             build_dir.string(), "--prefix", "/usr"},
-                                            {{"DESTDIR", *stage_ + "/root"}}));
+      install_ = new harness::RunResult(
+         run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", "/usr"},
+             {{"DESTDIR", *stage_ + "/root"}}));
    }
 
    static void TearDownTestSuite()
@@ -129,7 +129,8 @@ class InstalledFiles : public ::testing::Test {
    void SetUp() override
    {
       ASSERT_TRUE(install_->status.ok() && !install_->timed_out)
-          << "cmake --install: " << install_->status.describe() << "\n" << install_->out;
+         << "cmake --install: " << install_->status.describe() << "\n"
+         << install_->out;
    }
 
    static fs::path usr() { return fs::path(*stage_) / "root/usr"; }
@@ -210,7 +211,7 @@ TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
 {
    const fs::path metainfo = usr() / "share/metainfo/org.example.steadyhand.metainfo.xml";
    const harness::RunResult result =
-       run({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
+      run({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe() << "\n" << result.out;
    // Its launchable is the installed desktop entry.
    const std::string text = read_text(metainfo);
@@ -225,7 +226,7 @@ TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
              std::string::npos);
    for (const char *word : {"mouse", "maze", "dexterity", "scary"})
       EXPECT_NE(text.find(std::string("<keyword>") + word + "</keyword>"), std::string::npos)
-          << word;
+         << word;
    EXPECT_NE(text.find("sudden loud sound"), std::string::npos);
 }
 
@@ -256,13 +257,13 @@ TEST_F(InstalledFiles, ManualPagesPassMandocLintAndLexgrog)
       const harness::RunResult whatis = run({"lexgrog", file.string()});
       EXPECT_TRUE(whatis.status.ok()) << whatis.out;
       EXPECT_NE(whatis.out.find("\"" + std::string(page.name) + " - "), std::string::npos)
-          << whatis.out;
+         << whatis.out;
 
       const harness::RunResult shown = run({"gzip", "-dc", file.string()});
       ASSERT_TRUE(shown.status.ok()) << shown.out;
       for (const std::string &text : page.says)
          EXPECT_NE(shown.out.find(text), std::string::npos)
-             << page.name << ".6 lacks \"" << text << "\"";
+            << page.name << ".6 lacks \"" << text << "\"";
    }
 }
 
@@ -299,7 +300,7 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
 {
    const std::string copyright = read_text(usr() / "share/doc/steadyhand/copyright");
    EXPECT_EQ(copyright.rfind(
-                 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
              0u);
    const std::string header = copyright.substr(0, copyright.find("\n\n"));
    EXPECT_NE(field(header, "Source"), "");
@@ -309,9 +310,9 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
    // header gives the SoundFont's own copyright and licence for it, as Debian's package of the
    // SoundFont states them, beside the game's.
    const std::string soundfont =
-       paragraph_for(read_text("/usr/share/doc/timgm6mb-soundfont/copyright"), "TimGM6mb.sf2");
+      paragraph_for(read_text("/usr/share/doc/timgm6mb-soundfont/copyright"), "TimGM6mb.sf2");
    ASSERT_NE(soundfont, "")
-       << "timgm6mb-soundfont's `copyright` file has no TimGM6mb.sf2 paragraph";
+      << "timgm6mb-soundfont's `copyright` file has no TimGM6mb.sf2 paragraph";
    const std::string licence = first_line(field(soundfont, "License"));
    EXPECT_EQ(field(header, "License"), "Expat and " + licence);
    std::istringstream holders(field(soundfont, "Copyright"));
@@ -319,7 +320,7 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
       EXPECT_NE(field(header, "Copyright").find(holder), std::string::npos) << holder;
    EXPECT_NE(field(header, "Comment").find("patches.dat"), std::string::npos) << header;
    EXPECT_NE(copyright.find("\nLicense: " + licence + "\n "), std::string::npos)
-       << "no stand-alone paragraph with the licence's text";
+      << "no stand-alone paragraph with the licence's text";
 }
 
 // The project has no public address yet; its placeholders, example.org and the reverse name
@@ -337,24 +338,24 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
       if (file.find("org.example") != std::string::npos || holds_placeholder(usr() / file))
          installed.insert(file);
    }
-   EXPECT_EQ(installed, std::set<std::string>({"lib/games/steadyhand/steadyhand",
-                                               "share/doc/steadyhand/copyright",
-                                               "share/metainfo/org.example.steadyhand.metainfo.xml"}));
+   EXPECT_EQ(installed, std::set<std::string>(
+                           {"lib/games/steadyhand/steadyhand", "share/doc/steadyhand/copyright",
+                            "share/metainfo/org.example.steadyhand.metainfo.xml"}));
 
    // The package's own files, not what a package build leaves in debian/.
    const fs::path source = fs::path(TEST_SOURCE_DIR).parent_path();
    std::set<std::string> in_source;
-   for (const char *folder : {"", "cmake", "debian", "debian/source", "debian/tests", "packaging"}) {
+   for (const char *folder :
+        {"", "cmake", "debian", "debian/source", "debian/tests", "packaging"}) {
       for (const auto &entry : fs::directory_iterator(source / folder)) {
          const std::string name = fs::relative(entry.path(), source).string();
          if (entry.is_regular_file() && name != "README.md" && holds_placeholder(entry.path()))
             in_source.insert(name);
       }
    }
-   const std::set<std::string> listed = {"CMakeLists.txt",   "cmake/install.cmake",
-                                         "debian/changelog", "debian/control",
-                                         "debian/copyright",
-                                         "packaging/org.example.steadyhand.metainfo.xml"};
+   const std::set<std::string> listed = {
+      "CMakeLists.txt", "cmake/install.cmake", "debian/changelog",
+      "debian/control", "debian/copyright",    "packaging/org.example.steadyhand.metainfo.xml"};
    EXPECT_EQ(in_source, listed);
    const std::string readme = read_text(source / "README.md");
    const std::size_t section = readme.find("### Placeholders for a packager");
@@ -362,7 +363,7 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
    const std::string list = readme.substr(section, readme.find("\n### ", section + 1) - section);
    for (const std::string &file : listed)
       EXPECT_NE(list.find("`" + file + "`"), std::string::npos)
-          << file << " is not in the README's list of placeholders";
+         << file << " is not in the README's list of placeholders";
 }
 
 // Installed under a prefix with a space and a quote in it, the launcher still starts the game
@@ -372,7 +373,7 @@ TEST_F(InstalledFiles, LauncherQuotesItsFolders)
 {
    const std::string prefix = *stage_ + "/it's a game";
    const harness::RunResult install =
-       run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix});
+      run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix});
    ASSERT_TRUE(install.status.ok()) << install.out;
 
    const harness::RunResult game = run({prefix + "/games/steadyhand"}, {}, *stage_, {"DISPLAY"});

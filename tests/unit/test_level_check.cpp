@@ -45,7 +45,7 @@ void start_allegro()
 
 // A temp folder holding a copy of the generated BITMAP/, removed with the object.
 class Fixture {
- public:
+  public:
    Fixture() : root_(harness::make_temp_dir("steadyhand-check"))
    {
       start_allegro();
@@ -77,7 +77,7 @@ class Fixture {
       return {result.status.code, result.out, harness::read_file(err_path)};
    }
 
- private:
+  private:
    std::string root_;
 };
 
@@ -95,8 +95,8 @@ std::vector<LevelLine> level_lines(const std::string &out)
       R"((\d+)\): twice the distance from there to the nearest wall pixel, less one)");
    std::vector<LevelLine> found;
    for (std::sregex_iterator at(out.begin(), out.end(), line), end; at != end; ++at)
-      found.push_back({std::stoi((*at)[1]), std::stoi((*at)[2]), std::stoi((*at)[3]),
-                       std::stoi((*at)[4])});
+      found.push_back(
+         {std::stoi((*at)[1]), std::stoi((*at)[2]), std::stoi((*at)[3]), std::stoi((*at)[4])});
    return found;
 }
 
@@ -132,7 +132,8 @@ TEST(LevelCheck, GeneratedPicturesFitWithWidthsShrinkingLevelByLevel)
       EXPECT_GT(levels[i].width, 0);
       if (i > 0) {
          EXPECT_LT(levels[i].width, levels[i - 1].width)
-            << "level " << i + 1 << " against level " << i << " in\n" << named.out;
+            << "level " << i + 1 << " against level " << i << " in\n"
+            << named.out;
       }
    }
    const std::string verdict = "all pictures fit the game\n";
@@ -155,10 +156,10 @@ struct WidthCase {
 };
 
 const WidthCase width_cases[] = {
-   {"a corridor 21 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 410, 499, path); },
-    21, 0, 390, 39, 410, 499},
-   {"a corridor 20 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 409, 499, path); },
-    19, 0, 390, 39, 409, 499},
+   {"a corridor 21 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 410, 499, path); }, 21, 0,
+    390, 39, 410, 499},
+   {"a corridor 20 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 409, 499, path); }, 19, 0,
+    390, 39, 409, 499},
    {"two ways up, 11 and 25 wide",
     [](BITMAP *b, int path) {
        rectfill(b, 320, 0, 330, 499, path);
@@ -189,8 +190,7 @@ const WidthCase width_cases[] = {
     },
     9, 0, 12, 39, 21, 499},
    {"a corridor 30 wide that runs on into the label box, whose row is past the finish",
-    [](BITMAP *b, int path) { rectfill(b, 380, 0, 409, 499, path); }, 29, 0, 380, 39, 409,
-    499},
+    [](BITMAP *b, int path) { rectfill(b, 380, 0, 409, 499, path); }, 29, 0, 380, 39, 409, 499},
 };
 
 TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
@@ -215,8 +215,8 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
       EXPECT_TRUE(levels[0].x >= test.left && levels[0].x <= test.right &&
                   levels[0].y >= test.top && levels[0].y <= test.bottom)
          << "expected the narrowest place in x " << test.left << ".." << test.right << " y "
-         << test.top << ".." << test.bottom << ", actual (" << levels[0].x << ", "
-         << levels[0].y << ")";
+         << test.top << ".." << test.bottom << ", actual (" << levels[0].x << ", " << levels[0].y
+         << ")";
    }
 }
 
@@ -301,8 +301,7 @@ const BrokenCase broken_cases[] = {
        save(f.picture("cursor.bmp"), pointer);
     },
     "BITMAP/cursor.bmp: its top-left pixel (0, 0), the pointer's tip, is transparent pink"},
-   {"a picture cut short",
-    [](const Fixture &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
+   {"a picture cut short", [](const Fixture &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
     "BITMAP/d.bmp: the file is cut short: its pixels do not fit in the file"},
    {"garbage in place of a picture",
     [](const Fixture &f) {

@@ -55,14 +55,14 @@ void start_allegro()
 
 // A temporary folder, removed with the object.
 class TempFolder {
- public:
+  public:
    TempFolder() : path_(harness::make_temp_dir("steadyhand-levels")) {}
    ~TempFolder() { fs::remove_all(path_); }
    TempFolder(const TempFolder &) = delete;
    TempFolder &operator=(const TempFolder &) = delete;
    const std::string &path() const { return path_; }
 
- private:
+  private:
    std::string path_;
 };
 
@@ -125,8 +125,8 @@ const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP
    const int colour = getpixel(picture, r.x, r.y);
    ::testing::AssertionResult result = ::testing::AssertionSuccess();
    if (getpixel(picture, 400, 570) != colour)
-      result = ::testing::AssertionFailure() << path << ": the start point is not the colour at ("
-                                             << r.x << ", " << r.y << ")";
+      result = ::testing::AssertionFailure()
+               << path << ": the start point is not the colour at (" << r.x << ", " << r.y << ")";
    for (int y = 0; y < picture->h && result; ++y)
       for (int x = 0; x < picture->w && result; ++x) {
          if (getpixel(picture, x, y) != colour)
@@ -135,9 +135,9 @@ const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP
          const bool in_margin =
             y > finish_row && (x < margin || x >= picture->w - margin || y >= picture->h - margin);
          if (in_label || in_margin)
-            result = ::testing::AssertionFailure() << path << ": path pixel at (" << x << ", " << y
-                                                   << (in_label ? ") in the label box"
-                                                                : ") within the wall margin");
+            result = ::testing::AssertionFailure()
+                     << path << ": path pixel at (" << x << ", " << y
+                     << (in_label ? ") in the label box" : ") within the wall margin");
       }
    destroy_bitmap(picture);
    return result;
@@ -159,7 +159,8 @@ struct pack_record {
    int attempts;
    levels::level_figures levels[4];
    char fault[512];
-   char unfit[4][512];  // for the seeds whose pictures are read here too: what the game would not take
+   char unfit[4]
+             [512];  // for the seeds whose pictures are read here too: what the game would not take
 };
 
 void copy_text(char (&to)[512], const std::string &text)
@@ -310,13 +311,17 @@ TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
    start_allegro();
    TempFolder folder;
    fs::create_directory(folder.path() + "/BITMAP");
-   const levels::pack_outcome pack = levels::make_pack(5, levels::difficulty::normal, folder.path());
+   const levels::pack_outcome pack =
+      levels::make_pack(5, levels::difficulty::normal, folder.path());
    EXPECT_FALSE(pack.made);
    EXPECT_GT(pack.attempts, 1) << "it tries again";
    EXPECT_NE(pack.fault.find("BITMAP/menu.bmp: missing"), std::string::npos) << pack.fault;
 }
 
-std::string bytes(const std::string &path) { return harness::read_file(path); }
+std::string bytes(const std::string &path)
+{
+   return harness::read_file(path);
+}
 
 TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesThem)
 {
@@ -385,10 +390,11 @@ TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
    const ToolRun run = run_tool({picked}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
    std::smatch seed;
-   ASSERT_TRUE(std::regex_search(run.out, seed,
-                                 std::regex(R"(^seed (\d+) \(picked; --seed \1 makes this pack again\)\n)")))
+   ASSERT_TRUE(std::regex_search(
+      run.out, seed, std::regex(R"(^seed (\d+) \(picked; --seed \1 makes this pack again\)\n)")))
       << run.out;
-   ASSERT_EQ(run_tool({"--seed", seed[1], "--difficulty", "normal", again}, scratch.path()).code, 0);
+   ASSERT_EQ(run_tool({"--seed", seed[1], "--difficulty", "normal", again}, scratch.path()).code,
+             0);
    for (const char *name : level_names) {
       const std::string picture = std::string("/BITMAP/") + name;
       EXPECT_TRUE(bytes(picked + picture) == bytes(again + picture)) << name << " differs";
@@ -412,8 +418,9 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
                                R"(\): narrowest width \d+ px, route \d+ px, \d+ turns)");
       EXPECT_TRUE(std::regex_match(lines[level - 1], figures)) << lines[level - 1];
    }
-   EXPECT_TRUE(std::regex_match(lines[4], std::regex("pack seed 7, easy written to " + folder +
-                                                     R"(/BITMAP; it passed the level checker at attempt \d+)")))
+   EXPECT_TRUE(std::regex_match(
+      lines[4], std::regex("pack seed 7, easy written to " + folder +
+                           R"(/BITMAP; it passed the level checker at attempt \d+)")))
       << lines[4];
 }
 
@@ -505,7 +512,8 @@ TEST(LevelGenerator, RefusesToWriteOverAnythingButRegularFiles)
    for (const refusal_case &c : refusal_cases) {
       SCOPED_TRACE(c.name);
       TempFolder scratch;
-      const std::string folder = scratch.path() + "/pack", elsewhere = scratch.path() + "/elsewhere";
+      const std::string folder = scratch.path() + "/pack",
+                        elsewhere = scratch.path() + "/elsewhere";
       fs::create_directory(elsewhere);
       c.set_up(folder, elsewhere);
       const std::vector<std::string> before = entries(scratch.path());

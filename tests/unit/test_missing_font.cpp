@@ -31,7 +31,12 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
       const std::string out = harness::make_temp_dir("steadyhand-missing-font");
       harness::SpawnOptions hidden;
       // An empty folder mounted over the fonts' one, seen by the tool alone.
-      hidden.argv = {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+      hidden.argv = {"unshare",
+                     "--mount",
+                     "--propagation",
+                     "private",
+                     "sh",
+                     "-c",
                      "mount -t tmpfs none " + fonts + " || exit 77; exec \"$0\" \"$@\" 2>&1",
                      tools + c.tool};
       hidden.argv.insert(hidden.argv.end(), c.options.begin(), c.options.end());

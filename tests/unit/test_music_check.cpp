@@ -128,7 +128,7 @@ TEST(MusicCheck, EachRuleRefusesOnlyWhatItMust)
    }
 
    const bytes song = tunes::note(0, 60, 64);
-   const bytes end = tunes::end_of_track.substr(1);   // the event without its time
+   const bytes end = tunes::end_of_track.substr(1);  // the event without its time
    struct track_case {
       const char *what;
       std::vector<bytes> tracks;
@@ -139,22 +139,23 @@ TEST(MusicCheck, EachRuleRefusesOnlyWhatItMust)
       {"33 tracks", std::vector<bytes>(33, song + tunes::end_of_track), false},
       {"end of track cut short", {song + tunes::end_of_track.substr(0, 3)}, false},
       {"a time of four bytes", {song + bytes("\x80\x80\x80\0", 4) + end}, true},
-      {"a time of five bytes",
-       {song + bytes("\x80\x80\x80\x80\0", 5) + end}, false},
+      {"a time of five bytes", {song + bytes("\x80\x80\x80\x80\0", 5) + end}, false},
       // One tick a beat: the note's 96 and a pause that brings the track to 86,400 beats.
       {"a track of 86,400 beats", {song + bytes("\x85\xA2\x20", 3) + end}, true},
-      {"a track of 86,400 beats and a tick",
-       {song + bytes("\x85\xA2\x21", 3) + end}, false},
+      {"a track of 86,400 beats and a tick", {song + bytes("\x85\xA2\x21", 3) + end}, false},
       {"text filling the track", {song + bytes("\0\xFF\x01\x02hi", 6) + tunes::end_of_track}, true},
       {"text one byte past the track",
-       {song + bytes("\0\xFF\x01\x07hi", 6) + tunes::end_of_track}, false},
+       {song + bytes("\0\xFF\x01\x07hi", 6) + tunes::end_of_track},
+       false},
       // After the end of the track only the instrument scan reads on, taking the byte after
       // the end-of-track event as a time.
       {"a note after the end", {song + tunes::end_of_track + bytes("\0\x90\x3C", 3)}, true},
       {"a program change cut short after the end",
-       {song + tunes::end_of_track + bytes("\0\xC0", 2)}, false},
+       {song + tunes::end_of_track + bytes("\0\xC0", 2)},
+       false},
       {"a drum above 127 after the end",
-       {song + tunes::end_of_track + bytes("\0\x99\xC8\x40", 4)}, false},
+       {song + tunes::end_of_track + bytes("\0\x99\xC8\x40", 4)},
+       false},
    };
    for (const track_case &c : cases) {
       SCOPED_TRACE(c.what);

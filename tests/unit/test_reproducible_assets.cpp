@@ -96,8 +96,8 @@ std::string first_difference(const std::string &a, const std::string &b)
    std::size_t at = 0;
    while (at < a.size() && at < b.size() && a[at] == b[at])
       ++at;
-   return "first difference at byte " + std::to_string(at) + " of " +
-          std::to_string(a.size()) + " against " + std::to_string(b.size());
+   return "first difference at byte " + std::to_string(at) + " of " + std::to_string(a.size()) +
+          " against " + std::to_string(b.size());
 }
 
 TEST(ReproducibleAssets, SameBytesUnderAnyZoneLocaleUmaskAndClock)
@@ -111,13 +111,13 @@ TEST(ReproducibleAssets, SameBytesUnderAnyZoneLocaleUmaskAndClock)
       std::vector<std::string> icons = {ASSETS_TOOL, "--icons", (out / "icons").string()};
       for (const std::string &size : icon_sizes())
          icons.push_back(size);
-      for (const std::vector<std::string> &step : {
-              std::vector<std::string>{ASSETS_TOOL, game},
-              std::vector<std::string>{MAKE_BANK, game + "/patches.dat", SOUNDFONT,
-                                       sound + "onestop.mid", sound + "gameover.mid"},
-              icons,
-              std::vector<std::string>{ASSETS_TOOL, "--window-icon",
-                                       (out / "window_icon_xpm.h").string()}}) {
+      for (const std::vector<std::string> &step :
+           {std::vector<std::string>{ASSETS_TOOL, game},
+            std::vector<std::string>{MAKE_BANK, game + "/patches.dat", SOUNDFONT,
+                                     sound + "onestop.mid", sound + "gameover.mid"},
+            icons,
+            std::vector<std::string>{ASSETS_TOOL, "--window-icon",
+                                     (out / "window_icon_xpm.h").string()}}) {
          const std::string fault = run_step(env, step);
          ASSERT_EQ(fault, "") << env.name;
       }
@@ -140,8 +140,8 @@ TEST(ReproducibleAssets, SameBytesUnderAnyZoneLocaleUmaskAndClock)
          const auto other = actual.find(path);
          ASSERT_NE(other, actual.end()) << builds[i].name << " made no " << path;
          EXPECT_TRUE(other->second == bytes)
-             << path << ": " << builds[i].name << " against " << builds[i - 1].name << ", "
-             << first_difference(bytes, other->second);
+            << path << ": " << builds[i].name << " against " << builds[i - 1].name << ", "
+            << first_difference(bytes, other->second);
       }
    }
    fs::remove_all(work);

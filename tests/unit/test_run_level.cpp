@@ -26,11 +26,8 @@ const int wall_grey = 0x404040;
 
 // The game window, opened once for every test as the game opens it.
 class RunLevel : public ::testing::Test {
- protected:
-   static void SetUpTestSuite()
-   {
-      ASSERT_TRUE(harness::open_game_window());
-   }
+  protected:
+   static void SetUpTestSuite() { ASSERT_TRUE(harness::open_game_window()); }
 
    void SetUp() override
    {
@@ -145,8 +142,8 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       EXPECT_EQ(blue + orange, 56u * 8u) << "label box pixels neither blue nor orange";
       EXPECT_GT(blue, 40u);
       EXPECT_GT(orange, 200u);
-      EXPECT_TRUE(harness::same_picture(shown, expected, harness::current_test_name() +
-                                                             "." + std::to_string(counter)));
+      EXPECT_TRUE(harness::same_picture(
+         shown, expected, harness::current_test_name() + "." + std::to_string(counter)));
       destroy_bitmap(image);
    }
 }
@@ -229,7 +226,10 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
    };
    const line_case cases[] = {
       {"jump between two columns over a wall 100 px wide",
-       {{0, 0, 379, 539}, {421, 0, 519, 539}, {561, 0, 799, 539}, {0, 540, 379, 599},
+       {{0, 0, 379, 539},
+        {421, 0, 519, 539},
+        {561, 0, 799, 539},
+        {0, 540, 379, 599},
         {621, 540, 799, 599}},
        {{400, 300}, {540, 300}, {540, 30}},
        false},
@@ -257,7 +257,8 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
          rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
-      const bool finished = play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves, getpid(), library_has); });
+      const bool finished =
+         play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves, getpid(), library_has); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -311,8 +312,8 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
          // Unnoticed, the flick would leave the hand free to finish from where it landed.
          const std::vector<route_point> rest = hand_route(image, flick->to, 38, label_box);
          steps.insert(steps.end(), rest.begin(), rest.end());
-         std::cout << file << ": flick from " << flick->via.x << "," << flick->via.y
-                   << " to " << flick->to.x << "," << flick->to.y << " skips " << flick->gained
+         std::cout << file << ": flick from " << flick->via.x << "," << flick->via.y << " to "
+                   << flick->to.x << "," << flick->to.y << " skips " << flick->gained
                    << " px of path\n";
       } else if (c.kind == hand::straight_run) {
          const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, 38);
@@ -333,7 +334,8 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       }
       destroy_bitmap(image);
       ASSERT_EQ(chdir(folder.c_str()), 0);
-      const bool finished = play(c.counter, [&](harness::XClient &h) { walk_route(h, steps, getpid(), library_has); });
+      const bool finished =
+         play(c.counter, [&](harness::XClient &h) { walk_route(h, steps, getpid(), library_has); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }

@@ -30,10 +30,10 @@ struct Curve {
 
 constexpr double path_start_x = 146, path_start_y = 204;
 const Curve path_curves[] = {
-    {146, 176, 72, 190, 72, 156},
-    {72, 122, 184, 134, 184, 100},
-    {184, 70, 112, 82, 112, 56},
-    {112, 40, 112, 20, 112, 4},
+   {146, 176, 72, 190, 72, 156},
+   {72, 122, 184, 134, 184, 100},
+   {184, 70, 112, 82, 112, 56},
+   {112, 40, 112, 20, 112, 4},
 };
 // The same colours as the menu's trail, one per level.
 const Rgb level_colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
@@ -146,7 +146,7 @@ constexpr int opaque_from = 128;
 std::string pixel_code(std::size_t index)
 {
    static const std::string digits =
-       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-./:;<=>@[]^_{|}~";
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-./:;<=>@[]^_{|}~";
    return {digits[index / digits.size()], digits[index % digits.size()]};
 }
 
@@ -205,8 +205,8 @@ int write_icons(const std::string &icon_dir, const std::vector<int> &sizes)
 {
    int failures = 0;
    for (int size : sizes) {
-      const std::string folder = icon_dir + "/hicolor/" + std::to_string(size) + "x" +
-                                 std::to_string(size) + "/apps";
+      const std::string folder =
+         icon_dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
       std::error_code error;
       std::filesystem::create_directories(folder, error);
       const std::string path = folder + "/steadyhand.png";

@@ -18,10 +18,9 @@ const int window_icon_size = 48;
 
 int usage()
 {
-   std::fprintf(stderr,
-                "usage: steadyhand-assets GAME_DIR\n"
-                "       steadyhand-assets --icons ICON_DIR SIZE...\n"
-                "       steadyhand-assets --window-icon HEADER\n");
+   std::fprintf(stderr, "usage: steadyhand-assets GAME_DIR\n"
+                        "       steadyhand-assets --icons ICON_DIR SIZE...\n"
+                        "       steadyhand-assets --window-icon HEADER\n");
    return 2;
 }
 

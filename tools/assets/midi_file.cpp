@@ -10,9 +10,15 @@ namespace {
 
 enum Rank { kNoteOff = 0, kSetUp = 1, kNoteOn = 2 };
 
-std::uint8_t data_byte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 127)); }
+std::uint8_t data_byte(int value)
+{
+   return static_cast<std::uint8_t>(std::clamp(value, 0, 127));
+}
 
-std::uint8_t status(int kind, int channel) { return static_cast<std::uint8_t>(kind | (channel & 0x0F)); }
+std::uint8_t status(int kind, int channel)
+{
+   return static_cast<std::uint8_t>(kind | (channel & 0x0F));
+}
 
 void put_variable_length(std::vector<std::uint8_t> &out, std::uint32_t value)
 {
@@ -70,10 +76,14 @@ void Track::controller(std::uint32_t tick, int channel, int number, int value)
 void Track::note(std::uint32_t tick, std::uint32_t length, int channel, int key, int velocity)
 {
    add(tick, kNoteOn, {status(0x90, channel), data_byte(key), data_byte(std::max(velocity, 1))});
-   add(tick + std::max<std::uint32_t>(length, 1), kNoteOff, {status(0x80, channel), data_byte(key), 64});
+   add(tick + std::max<std::uint32_t>(length, 1), kNoteOff,
+       {status(0x80, channel), data_byte(key), 64});
 }
 
-void Track::end_at(std::uint32_t tick) { end_ = std::max(end_, tick); }
+void Track::end_at(std::uint32_t tick)
+{
+   end_ = std::max(end_, tick);
+}
 
 std::uint32_t Track::last_tick() const
 {
@@ -110,7 +120,7 @@ bool write_file(const std::string &path, const std::vector<Track> &tracks)
 {
    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd'};
    put_big_endian(file, 6, 4);
-   put_big_endian(file, 1, 2);   // format 1: simultaneous tracks
+   put_big_endian(file, 1, 2);  // format 1: simultaneous tracks
    put_big_endian(file, static_cast<std::uint32_t>(tracks.size()), 2);
    put_big_endian(file, kTicksPerQuarter, 2);
    for (const Track &track : tracks) {
@@ -120,7 +130,8 @@ bool write_file(const std::string &path, const std::vector<Track> &tracks)
       file.insert(file.end(), body.begin(), body.end());
    }
    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-   out.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
+   out.write(reinterpret_cast<const char *>(file.data()),
+             static_cast<std::streamsize>(file.size()));
    out.close();
    return static_cast<bool>(out);
 }

@@ -11,7 +11,7 @@ namespace midi {
 constexpr std::uint32_t kTicksPerQuarter = 480;
 
 class Track {
-public:
+  public:
    explicit Track(const std::string &name);
 
    void tempo(std::uint32_t tick, double quarters_per_minute);
@@ -27,10 +27,10 @@ public:
    // The track chunk's body: events in time order, delta times, the end-of-track mark.
    std::vector<std::uint8_t> encode() const;
 
-private:
+  private:
    struct Event {
       std::uint32_t tick;
-      int rank;   // order among events at the same tick: note-offs, then set-up, then note-ons
+      int rank;  // order among events at the same tick: note-offs, then set-up, then note-ons
       std::vector<std::uint8_t> bytes;
    };
    void add(std::uint32_t tick, int rank, std::vector<std::uint8_t> bytes);

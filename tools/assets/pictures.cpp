@@ -24,9 +24,8 @@ namespace art {
 // Images and canvases
 
 Image::Image(int width, int height, Rgb fill)
-    : w(width), h(height),
-      px(static_cast<std::size_t>(width) * height,
-         (static_cast<std::uint32_t>(fill.r) << 16) | (fill.g << 8) | fill.b)
+    : w(width), h(height), px(static_cast<std::size_t>(width) * height,
+                              (static_cast<std::uint32_t>(fill.r) << 16) | (fill.g << 8) | fill.b)
 {
 }
 
@@ -68,7 +67,7 @@ std::uint32_t raw_pixel(cairo_surface_t *surface, int x, int y)
    const unsigned char *data = cairo_image_surface_get_data(surface);
    const int stride = cairo_image_surface_get_stride(surface);
    return *reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride +
-                                                    4 * static_cast<std::size_t>(x));
+                                                   4 * static_cast<std::size_t>(x));
 }
 
 int unpremultiply(int channel, int alpha)
@@ -98,7 +97,8 @@ Image Canvas::image() const
    const int stride = cairo_image_surface_get_stride(surface_);
    Image out(w_, h_);
    for (int y = 0; y < h_; ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
+      const auto *row =
+         reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
       for (int x = 0; x < w_; ++x)
          out.px[static_cast<std::size_t>(y) * w_ + x] = row[x] & 0xffffffu;
    }
@@ -118,15 +118,18 @@ struct LoadedFont {
 };
 
 LoadedFont loaded_fonts[] = {
-    {"DejaVuSans.ttf", nullptr},
-    {"DejaVuSans-Bold.ttf", nullptr},
-    {"DejaVuSerif-Bold.ttf", nullptr},
+   {"DejaVuSans.ttf", nullptr},
+   {"DejaVuSans-Bold.ttf", nullptr},
+   {"DejaVuSerif-Bold.ttf", nullptr},
 };
 
 FT_Library freetype = nullptr;
 const cairo_user_data_key_t ft_face_key = {};
 
-void done_ft_face(void *face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+void done_ft_face(void *face)
+{
+   FT_Done_Face(static_cast<FT_Face>(face));
+}
 
 }  // namespace
 
@@ -244,8 +247,7 @@ void set_colour(cairo_t *cr, Rgb c, double alpha)
 
 void add_stop(cairo_pattern_t *pattern, double offset, Rgb c, double alpha)
 {
-   cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0,
-                                     alpha);
+   cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
 
 void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r)
@@ -262,9 +264,7 @@ void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r)
 
 Rgb mix(Rgb a, Rgb b, double t)
 {
-   auto channel = [t](int u, int v) {
-      return static_cast<int>(std::lround(u + (v - u) * t));
-   };
+   auto channel = [t](int u, int v) { return static_cast<int>(std::lround(u + (v - u) * t)); };
    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
@@ -279,11 +279,20 @@ std::uint32_t Random::next()
    return state_;
 }
 
-double Random::uniform() { return (next() >> 8) / 16777216.0; }
+double Random::uniform()
+{
+   return (next() >> 8) / 16777216.0;
+}
 
-double Random::range(double low, double high) { return low + (high - low) * uniform(); }
+double Random::range(double low, double high)
+{
+   return low + (high - low) * uniform();
+}
 
-int Random::below(int n) { return static_cast<int>(uniform() * n); }
+int Random::below(int n)
+{
+   return static_cast<int>(uniform() * n);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sprites
@@ -424,7 +433,6 @@ bool save_picture(const Image &image, const std::string &path)
 // ---------------------------------------------------------------------------------------------
 // Writing the files
 
-
 int write_pictures(const std::string &game_dir)
 {
    std::string fault;
@@ -440,18 +448,18 @@ int write_pictures(const std::string &game_dir)
    const art::Image menu = art::draw_menu();
    const art::Image help = art::draw_help();
    const std::pair<const char *, std::function<art::Image()>> pictures[] = {
-       {"menu.bmp", [&] { return menu; }},
-       {"menu_start.bmp", [&] { return art::draw_menu_highlight(menu, 0); }},
-       {"menu_help.bmp", [&] { return art::draw_menu_highlight(menu, 1); }},
-       {"menu_exit.bmp", [&] { return art::draw_menu_highlight(menu, 2); }},
-       {"help.bmp", [&] { return help; }},
-       {"menu_back.bmp", [&] { return art::draw_help_back_highlight(help); }},
-       {"cursor.bmp", art::draw_cursor},
-       {"a.bmp", [] { return art::draw_level(1); }},
-       {"b.bmp", [] { return art::draw_level(2); }},
-       {"c.bmp", [] { return art::draw_level(3); }},
-       {"d.bmp", [] { return art::draw_level(4); }},
-       {"scary.bmp", art::draw_scary},
+      {"menu.bmp", [&] { return menu; }},
+      {"menu_start.bmp", [&] { return art::draw_menu_highlight(menu, 0); }},
+      {"menu_help.bmp", [&] { return art::draw_menu_highlight(menu, 1); }},
+      {"menu_exit.bmp", [&] { return art::draw_menu_highlight(menu, 2); }},
+      {"help.bmp", [&] { return help; }},
+      {"menu_back.bmp", [&] { return art::draw_help_back_highlight(help); }},
+      {"cursor.bmp", art::draw_cursor},
+      {"a.bmp", [] { return art::draw_level(1); }},
+      {"b.bmp", [] { return art::draw_level(2); }},
+      {"c.bmp", [] { return art::draw_level(3); }},
+      {"d.bmp", [] { return art::draw_level(4); }},
+      {"scary.bmp", art::draw_scary},
    };
 
    int failures = 0;

@@ -14,8 +14,14 @@ struct Rgb {
    int r, g, b;
 };
 
-inline bool operator==(const Rgb &a, const Rgb &b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-inline bool operator!=(const Rgb &a, const Rgb &b) { return !(a == b); }
+inline bool operator==(const Rgb &a, const Rgb &b)
+{
+   return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline bool operator!=(const Rgb &a, const Rgb &b)
+{
+   return !(a == b);
+}
 
 // Allegro's transparent colour for sprites.
 constexpr Rgb pink = {255, 0, 255};
@@ -57,7 +63,7 @@ struct Image {
 
 // A cairo ARGB32 image surface with its drawing context; text uses the fixed font options.
 class Canvas {
- public:
+  public:
    Canvas(int width, int height);
    ~Canvas();
    Canvas(const Canvas &) = delete;
@@ -74,7 +80,7 @@ class Canvas {
    // The whole canvas as an opaque image (transparent parts come out black).
    Image image() const;
 
- private:
+  private:
    cairo_surface_t *surface_;
    cairo_t *cr_;
    int w_, h_;
@@ -109,14 +115,14 @@ void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_wi
 
 // A small seeded generator (xorshift32): the same numbers on every run.
 class Random {
- public:
+  public:
    explicit Random(std::uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
    std::uint32_t next();
    double uniform();                       // [0, 1)
    double range(double low, double high);  // [low, high)
    int below(int n);                       // 0 .. n-1
 
- private:
+  private:
    std::uint32_t state_;
 };
 

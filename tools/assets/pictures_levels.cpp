@@ -41,12 +41,12 @@ struct Waypoint {
 
 struct Level {
    const char *name;
-   Rgb path;        // the one exact colour of the path
-   Rgb edge;        // the kerb drawn around it
-   double width;    // path width
-   double radius;   // how round its corners are
-   double kerb;     // kerb width on each side
-   bool glow;       // a neon glow instead of a hard shadow
+   Rgb path;       // the one exact colour of the path
+   Rgb edge;       // the kerb drawn around it
+   double width;   // path width
+   double radius;  // how round its corners are
+   double kerb;    // kerb width on each side
+   bool glow;      // a neon glow instead of a hard shadow
    std::vector<Waypoint> route;
    void (*background)(cairo_t *cr, Random &random);
    std::uint32_t seed;
@@ -64,8 +64,10 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
    };
    for (std::size_t i = 1; i + 1 < n; ++i) {
       const double lin = length(i - 1, i), lout = length(i, i + 1);
-      const double ix = (route[i].x - route[i - 1].x) / lin, iy = (route[i].y - route[i - 1].y) / lin;
-      const double ox = (route[i + 1].x - route[i].x) / lout, oy = (route[i + 1].y - route[i].y) / lout;
+      const double ix = (route[i].x - route[i - 1].x) / lin,
+                   iy = (route[i].y - route[i - 1].y) / lin;
+      const double ox = (route[i + 1].x - route[i].x) / lout,
+                   oy = (route[i + 1].y - route[i].y) / lout;
       const double turn = std::acos(std::clamp(ix * ox + iy * oy, -1.0, 1.0));
       cut[i] = std::min({radius * std::tan(std::min(turn, 2.6) / 2), 0.48 * lin, 0.48 * lout});
    }
@@ -73,7 +75,8 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
    std::vector<Point> points = {{route[0].x, route[0].y}};
    for (std::size_t i = 1; i < n; ++i) {
       const double len = length(i - 1, i);
-      const double dx = (route[i].x - route[i - 1].x) / len, dy = (route[i].y - route[i - 1].y) / len;
+      const double dx = (route[i].x - route[i - 1].x) / len,
+                   dy = (route[i].y - route[i - 1].y) / len;
       const Point a = {route[i - 1].x + dx * cut[i - 1], route[i - 1].y + dy * cut[i - 1]};
       const Point b = {route[i].x - dx * cut[i], route[i].y - dy * cut[i]};
       const double straight = std::hypot(b.x - a.x, b.y - a.y);
@@ -156,7 +159,8 @@ void meadow(cairo_t *cr, Random &random)
       set_colour(cr, petals[random.below(4)]);
       for (int p = 0; p < 5; ++p) {
          const double angle = p * 2 * pi / 5 + i;
-         cairo_arc(cr, x + std::cos(angle) * size, y + std::sin(angle) * size, size * 0.62, 0, 2 * pi);
+         cairo_arc(cr, x + std::cos(angle) * size, y + std::sin(angle) * size, size * 0.62, 0,
+                   2 * pi);
          cairo_fill(cr);
       }
       set_colour(cr, {255, 214, 40});
@@ -226,8 +230,8 @@ void canyon(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {176, 86, 56}, {96, 40, 44});
    // Rock strata: wavy bands of reds, ochres and browns.
-   const Rgb strata[] = {{196, 110, 66}, {150, 64, 50}, {214, 140, 84}, {128, 54, 48},
-                         {170, 90, 60}, {110, 46, 44}};
+   const Rgb strata[] = {{196, 110, 66}, {150, 64, 50}, {214, 140, 84},
+                         {128, 54, 48},  {170, 90, 60}, {110, 46, 44}};
    double y = -10;
    int band = 0;
    while (y < 620) {
@@ -374,9 +378,8 @@ void finish_band(cairo_t *cr, const Level &level, double exit_x)
    const std::string word = "FINISH";
    const double gap = level.width / 2 + level.kerb + 14;
    const double mark_width = 34 + text_width(cr, word);
-   const bool right_side = exit_x > window_w / 2
-                               ? exit_x + gap + mark_width < window_w - 10
-                               : exit_x - gap - mark_width < 10;
+   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
+                                                 : exit_x - gap - mark_width < 10;
    const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
    const double flag_top = 3;
    set_colour(cr, {230, 230, 230});
@@ -466,79 +469,107 @@ std::vector<Level> levels()
 {
    const double top = -40;  // the path runs out through the top of the window
    return {
-       {"Meadow", {236, 196, 112}, {120, 84, 40}, 48, 64, 5, false,
-        {{route_start_x, route_start_y},
-         {412, 462},
-         {176, 462},
-         {176, 292},
-         {622, 292, 30, 3},
-         {622, top}},
-        meadow, 11},
-       {"Lagoon", {255, 132, 116}, {110, 34, 40}, 32, 46, 4, false,
-        {{route_start_x, route_start_y},
-         {412, 500},
-         {664, 500},
-         {664, 394},
-         {136, 394, 18, 5},
-         {136, 282},
-         {566, 282},
-         {566, 168},
-         {236, 168, 14, 3},
-         {236, top}},
-        lagoon, 22},
-       {"Canyon", {84, 226, 204}, {20, 70, 70}, 20, 30, 3, false,
-        {{route_start_x, route_start_y},
-         {412, 522},
-         {700, 522, 10, 6},
-         {700, 446},
-         {100, 446, 14, 10},
-         {100, 112},
-         {190, 112},
-         {190, 356},
-         {280, 356},
-         {280, 112},
-         {370, 112},
-         {370, 356},
-         {460, 356},
-         {460, 112},
-         {550, 112},
-         {550, 356},
-         {640, 356},
-         {640, top}},
-        canyon, 33},
-       {"Star Trail", {255, 226, 64}, {255, 170, 40}, 10, 16, 4, true,
-        {{route_start_x, route_start_y},
-         {412, 530},
-         {710, 530, 8, 12},
-         {710, 482},
-         {90, 482, 10, 24},
-         {90, 430},
-         {640, 430},
-         {700, 380},
-         {150, 380, 8, 18},
-         {90, 330},
-         {90, 110},
-         {147, 110},
-         {147, 290},
-         {205, 290},
-         {205, 110},
-         {262, 110},
-         {262, 290},
-         {320, 290},
-         {320, 110},
-         {377, 110},
-         {377, 290},
-         {434, 290},
-         {434, 110},
-         {492, 110},
-         {492, 290},
-         {549, 290},
-         {549, 110},
-         {607, 110},
-         {607, 290},
-         {664, 290},
-         {664, top}},
-        space, 44},
+      {"Meadow",
+       {236, 196, 112},
+       {120, 84, 40},
+       48,
+       64,
+       5,
+       false,
+       {{route_start_x, route_start_y},
+        {412, 462},
+        {176, 462},
+        {176, 292},
+        {622, 292, 30, 3},
+        {622, top}},
+       meadow,
+       11},
+      {"Lagoon",
+       {255, 132, 116},
+       {110, 34, 40},
+       32,
+       46,
+       4,
+       false,
+       {{route_start_x, route_start_y},
+        {412, 500},
+        {664, 500},
+        {664, 394},
+        {136, 394, 18, 5},
+        {136, 282},
+        {566, 282},
+        {566, 168},
+        {236, 168, 14, 3},
+        {236, top}},
+       lagoon,
+       22},
+      {"Canyon",
+       {84, 226, 204},
+       {20, 70, 70},
+       20,
+       30,
+       3,
+       false,
+       {{route_start_x, route_start_y},
+        {412, 522},
+        {700, 522, 10, 6},
+        {700, 446},
+        {100, 446, 14, 10},
+        {100, 112},
+        {190, 112},
+        {190, 356},
+        {280, 356},
+        {280, 112},
+        {370, 112},
+        {370, 356},
+        {460, 356},
+        {460, 112},
+        {550, 112},
+        {550, 356},
+        {640, 356},
+        {640, top}},
+       canyon,
+       33},
+      {"Star Trail",
+       {255, 226, 64},
+       {255, 170, 40},
+       10,
+       16,
+       4,
+       true,
+       {{route_start_x, route_start_y},
+        {412, 530},
+        {710, 530, 8, 12},
+        {710, 482},
+        {90, 482, 10, 24},
+        {90, 430},
+        {640, 430},
+        {700, 380},
+        {150, 380, 8, 18},
+        {90, 330},
+        {90, 110},
+        {147, 110},
+        {147, 290},
+        {205, 290},
+        {205, 110},
+        {262, 110},
+        {262, 290},
+        {320, 290},
+        {320, 110},
+        {377, 110},
+        {377, 290},
+        {434, 290},
+        {434, 110},
+        {492, 110},
+        {492, 290},
+        {549, 290},
+        {549, 110},
+        {607, 110},
+        {607, 290},
+        {664, 290},
+        {664, top}},
+       space,
+       44},
    };
 }
 

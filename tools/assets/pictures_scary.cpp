@@ -104,11 +104,15 @@ void eye(cairo_t *cr, Random &random, double x, double y, double tilt)
    // The hollow.
    ragged_ellipse(cr, random, x, y, 62, 76, tilt, 9);
    radial(cr, x, y + 8, 4, 80,
-          {{0, {{0, 0, 0}, 1}}, {0.7, {{6, 0, 0}, 1}}, {0.9, {{40, 10, 8}, 1}}, {1, {{70, 40, 30}, 1}}});
+          {{0, {{0, 0, 0}, 1}},
+           {0.7, {{6, 0, 0}, 1}},
+           {0.9, {{40, 10, 8}, 1}},
+           {1, {{70, 40, 30}, 1}}});
    cairo_fill(cr);
    // A red glint deep inside.
    const double gx = x + std::sin(tilt) * 6, gy = y + 14;
-   radial(cr, gx, gy, 0, 26, {{0, {{255, 40, 20}, 0.9}}, {0.35, {{180, 0, 0}, 0.45}}, {1, {{80, 0, 0}, 0}}});
+   radial(cr, gx, gy, 0, 26,
+          {{0, {{255, 40, 20}, 0.9}}, {0.35, {{180, 0, 0}, 0.45}}, {1, {{80, 0, 0}, 0}}});
    cairo_arc(cr, gx, gy, 26, 0, 2 * pi);
    cairo_fill(cr);
    radial(cr, gx, gy, 0, 5, {{0, {{255, 240, 200}, 1}}, {1, {{255, 60, 30}, 0.0}}});
@@ -177,7 +181,8 @@ Image draw_scary()
    Random random(666);
 
    // A murky dark room, a red glow behind the head.
-   radial(cr, 400, 300, 0, 560, {{0, {{44, 48, 36}, 1}}, {0.55, {{16, 16, 14}, 1}}, {1, {{0, 0, 0}, 1}}});
+   radial(cr, 400, 300, 0, 560,
+          {{0, {{44, 48, 36}, 1}}, {0.55, {{16, 16, 14}, 1}}, {1, {{0, 0, 0}, 1}}});
    cairo_paint(cr);
    radial(cr, 400, 320, 150, 420, {{0, {{140, 0, 0}, 0.6}}, {1, {{60, 0, 0}, 0}}});
    cairo_paint(cr);
@@ -185,7 +190,9 @@ Image draw_scary()
    // The head: pale, sickly, sunken.
    head_outline(cr);
    radial(cr, 400, 240, 10, 380,
-          {{0, {{226, 226, 204}, 1}}, {0.45, {{190, 192, 168}, 1}}, {0.8, {{110, 114, 96}, 1}},
+          {{0, {{226, 226, 204}, 1}},
+           {0.45, {{190, 192, 168}, 1}},
+           {0.8, {{110, 114, 96}, 1}},
            {1, {{40, 42, 34}, 1}}});
    cairo_fill_preserve(cr);
    cairo_save(cr);
@@ -193,13 +200,17 @@ Image draw_scary()
    // Mottled skin.
    for (int i = 0; i < 60; ++i) {
       const double x = random.range(180, 620), y = random.range(40, 600), r = random.range(10, 40);
-      radial(cr, x, y, 0, r, {{0, {{90, 100, 70}, random.range(0.08, 0.2)}}, {1, {{90, 100, 70}, 0}}});
+      radial(cr, x, y, 0, r,
+             {{0, {{90, 100, 70}, random.range(0.08, 0.2)}}, {1, {{90, 100, 70}, 0}}});
       cairo_arc(cr, x, y, r, 0, 2 * pi);
       cairo_fill(cr);
    }
    // Sunken temples and cheeks.
-   const double hollows[][4] = {{214, 250, 70, 0.5}, {586, 250, 70, 0.5}, {286, 450, 84, 0.55},
-                                {514, 450, 84, 0.55}, {400, 640, 150, 0.6}};
+   const double hollows[][4] = {{214, 250, 70, 0.5},
+                                {586, 250, 70, 0.5},
+                                {286, 450, 84, 0.55},
+                                {514, 450, 84, 0.55},
+                                {400, 640, 150, 0.6}};
    for (const auto &h : hollows) {
       radial(cr, h[0], h[1], 0, h[2], {{0, {{30, 30, 20}, h[3]}}, {1, {{30, 30, 20}, 0}}});
       cairo_arc(cr, h[0], h[1], h[2], 0, 2 * pi);
@@ -253,7 +264,10 @@ Image draw_scary()
    ragged_ellipse(cr, random, 400, 500, 86, 88, 0, 10, 14);
    cairo_path_t *mouth = cairo_copy_path(cr);
    radial(cr, 400, 520, 6, 92,
-          {{0, {{0, 0, 0}, 1}}, {0.6, {{12, 0, 0}, 1}}, {0.88, {{70, 4, 6}, 1}}, {1, {{110, 30, 30}, 1}}});
+          {{0, {{0, 0, 0}, 1}},
+           {0.6, {{12, 0, 0}, 1}},
+           {0.88, {{70, 4, 6}, 1}},
+           {1, {{110, 30, 30}, 1}}});
    cairo_fill(cr);
    cairo_save(cr);
    cairo_new_path(cr);
@@ -273,7 +287,7 @@ Image draw_scary()
    tear(cr, random, 466, 540);
 
    // Cracks running across the face.
-   const double starts[][3] = {{230, 150, 0.6}, {560, 110, 2.3}, {400, 60, 1.5}, {610, 330, 2.9},
+   const double starts[][3] = {{230, 150, 0.6}, {560, 110, 2.3}, {400, 60, 1.5},  {610, 330, 2.9},
                                {196, 360, 0.1}, {470, 190, 0.9}, {330, 190, 2.2}, {540, 560, 3.9}};
    for (const auto &s : starts)
       crack(cr, random, s[0], s[1], s[2], 3.2, 0);

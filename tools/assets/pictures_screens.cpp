@@ -23,9 +23,9 @@ struct Hotspot {
 };
 
 const Hotspot menu_buttons[] = {
-    {"Start", 234, 217, 576, 293, 228, 211, 355, 89, 36},
-    {"Help", 263, 331, 543, 405, 257, 325, 293, 87, 32},
-    {"Exit", 279, 444, 526, 517, 273, 438, 260, 86, 32},
+   {"Start", 234, 217, 576, 293, 228, 211, 355, 89, 36},
+   {"Help", 263, 331, 543, 405, 257, 325, 293, 87, 32},
+   {"Exit", 279, 444, 526, 517, 273, 438, 260, 86, 32},
 };
 
 const Hotspot back_button = {"Back", 569, 525, 799, 599, 564, 520, 236, 80, 26};
@@ -280,8 +280,8 @@ void draw_menu_on(cairo_t *cr)
       plain_button(cr, spot, plain_margin, button_radius);
 
    use_font(cr, Font::sans, 13);
-   plain_text(cr, 400, 578, Align::centre, "Four levels \u00b7 one steady hand",
-              {170, 176, 210}, 0.5);
+   plain_text(cr, 400, 578, Align::centre, "Four levels \u00b7 one steady hand", {170, 176, 210},
+              0.5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +324,8 @@ void mini_level(cairo_t *cr, double x, double y, double w, double h)
       cairo_rectangle(cr, x + i * 6, y + 6, 6, 6);
       cairo_fill(cr);
    }
-   const double px[] = {x + w * 0.5, x + w * 0.5, x + w * 0.2, x + w * 0.2, x + w * 0.78, x + w * 0.78};
+   const double px[] = {x + w * 0.5, x + w * 0.5,  x + w * 0.2,
+                        x + w * 0.2, x + w * 0.78, x + w * 0.78};
    const double py[] = {y + h - 18, y + h * 0.72, y + h * 0.72, y + h * 0.45, y + h * 0.45, y - 5};
    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -372,20 +373,21 @@ void draw_help_on(cairo_t *cr)
    mini_level(cr, panel.x + panel.w - 180, panel.y + 26, 156, 196);
 
    const char *const steps[] = {
-       "Steer the pointer along the coloured path, from the START pad at the bottom of the "
-       "window up to the FINISH at the top.",
-       "Touch nothing else! Leaving the path ends the try with a game-over screen, and play "
-       "goes back one level (level 1 stays level 1).",
-       "Reach the top to finish a level and move on to the next one. There are four, each "
-       "narrower and more winding than the last.",
-       "Hold the Escape key to end the game.",
+      "Steer the pointer along the coloured path, from the START pad at the bottom of the "
+      "window up to the FINISH at the top.",
+      "Touch nothing else! Leaving the path ends the try with a game-over screen, and play "
+      "goes back one level (level 1 stays level 1).",
+      "Reach the top to finish a level and move on to the next one. There are four, each "
+      "narrower and more winding than the last.",
+      "Hold the Escape key to end the game.",
    };
    const double text_left = panel.x + 66;
    double y = panel.y + 40;
    int number = 1;
    for (const char *step : steps) {
       use_font(cr, Font::sans, 18);
-      const double width = (number <= 3 ? panel.x + panel.w - 200 : panel.x + panel.w - 30) - text_left;
+      const double width =
+         (number <= 3 ? panel.x + panel.w - 200 : panel.x + panel.w - 30) - text_left;
       const std::vector<std::string> lines = wrap_text(cr, step, width);
       step_badge(cr, panel.x + 34, y - 6, std::to_string(number));
       use_font(cr, Font::sans, 18);
@@ -422,8 +424,8 @@ void draw_help_on(cairo_t *cr)
    use_font(cr, Font::sans_bold, 18);
    plain_text(cr, warning.x + 78, warning.y + 31, Align::left,
               "Warning: the game ends with a sudden loud sound", {255, 214, 200});
-   plain_text(cr, warning.x + 78, warning.y + 57, Align::left,
-              "and a startling picture.", {255, 214, 200});
+   plain_text(cr, warning.x + 78, warning.y + 57, Align::left, "and a startling picture.",
+              {255, 214, 200});
    use_font(cr, Font::sans, 15);
    plain_text(cr, warning.x + 322, warning.y + 57, Align::left,
               "Mind the volume, and anyone nearby.", {236, 170, 160}, 0.4);

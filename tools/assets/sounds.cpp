@@ -44,13 +44,17 @@ int write_sounds(const std::string &game_dir)
 {
    const std::string folder = game_dir + "/SOUND";
    std::error_code error;
-   std::filesystem::create_directories(folder, error);   // a failure shows as files not written
+   std::filesystem::create_directories(folder, error);  // a failure shows as files not written
 
    const std::pair<const char *, std::function<bool(const std::string &)>> sounds[] = {
-      {"onestop.mid", [](const std::string &path) { return midi::write_file(path, compose_level_music()); }},
-      {"gameover.mid", [](const std::string &path) { return midi::write_file(path, compose_game_over()); }},
-      {"complete.wav", [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
-      {"scary_sound.wav", [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
+      {"onestop.mid",
+       [](const std::string &path) { return midi::write_file(path, compose_level_music()); }},
+      {"gameover.mid",
+       [](const std::string &path) { return midi::write_file(path, compose_game_over()); }},
+      {"complete.wav",
+       [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
+      {"scary_sound.wav",
+       [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
    };
    int failures = 0;
    for (const auto &[name, write] : sounds) {

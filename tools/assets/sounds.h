@@ -11,14 +11,14 @@ std::vector<midi::Track> compose_level_music();
 std::vector<midi::Track> compose_game_over();
 
 struct Wave {
-   int rate = 44100;           // samples per second, mono
-   std::vector<float> samples; // within [-1, 1]
+   int rate = 44100;            // samples per second, mono
+   std::vector<float> samples;  // within [-1, 1]
 };
 
 // Main note of the jingle, in Hz: it holds from kJingleMainStart to the end and is its
 // loudest and longest note, so it is the jingle's pitch.
-constexpr double kJingleMainPitch = 1046.50;   // C6
-constexpr double kJingleMainStart = 0.24;      // seconds
+constexpr double kJingleMainPitch = 1046.50;  // C6
+constexpr double kJingleMainStart = 0.24;     // seconds
 
 // The level-complete jingle: a quick rising C major arpeggio into a held, ringing C6, 1.5 s.
 Wave synthesize_jingle();

@@ -21,17 +21,17 @@ using Tick = std::uint32_t;
 constexpr Tick kEighth = midi::kTicksPerQuarter / 2;
 constexpr Tick kBar = 8 * kEighth;
 
-constexpr int kDrumChannel = 9;   // channel 10, General MIDI percussion
+constexpr int kDrumChannel = 9;  // channel 10, General MIDI percussion
 enum Drum { kKick = 36, kSnare = 38, kClosedHat = 42, kOpenHat = 46, kCrash = 49 };
 
 struct Note {
    Tick start, length;
-   int key;   // MIDI key, or -1 for a rest
+   int key;  // MIDI key, or -1 for a rest
 };
 
 struct Chord {
    Tick start, length;
-   int root;   // pitch class, C = 0
+   int root;  // pitch class, C = 0
    bool minor;
 };
 
@@ -39,7 +39,7 @@ struct Chord {
 // `at` and leaving `at` after them.
 int semitone(const std::string &name, std::size_t &at)
 {
-   static const int kNatural[] = {9, 11, 0, 2, 4, 5, 7};   // A B C D E F G
+   static const int kNatural[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name.at(at))));
    if (letter < 'A' || letter > 'G')
       throw std::logic_error("bad note name " + name);
@@ -83,7 +83,7 @@ std::vector<Note> parse_melody(const std::string &text, Tick start, Tick *length
       }
       std::size_t pos = 0;
       const int pc = semitone(name, pos);
-      const int octave = std::stoi(name.substr(pos));   // the letter's octave: Cb4 is B3
+      const int octave = std::stoi(name.substr(pos));  // the letter's octave: Cb4 is B3
       notes.push_back(Note{at, len, 12 * (octave + 1) + pc});
    });
    if (length)
@@ -124,7 +124,10 @@ std::vector<int> voicing(const Chord &chord, int lowest)
    return keys;
 }
 
-Tick scaled(Tick length, int percent) { return length * static_cast<Tick>(percent) / 100; }
+Tick scaled(Tick length, int percent)
+{
+   return length * static_cast<Tick>(percent) / 100;
+}
 
 // --- The level music ------------------------------------------------------------------------
 
@@ -188,14 +191,16 @@ std::vector<Beat> drum_bar(Style style, bool first_bar, bool last_bar)
    switch (style) {
    case Style::kIntro:
    case Style::kDrive:
-      beats.insert(beats.end(), {{0, kKick, 110}, {4, kKick, 105}, {5, kKick, 80},
-                                 {2, kSnare, 100}, {6, kSnare, 100}});
+      beats.insert(
+         beats.end(),
+         {{0, kKick, 110}, {4, kKick, 105}, {5, kKick, 80}, {2, kSnare, 100}, {6, kSnare, 100}});
       for (int at = 0; at < 8; ++at)
          beats.push_back({at, kClosedHat, at % 2 ? 55 : 75});
       break;
    case Style::kFlow:
-      beats.insert(beats.end(), {{0, kKick, 105}, {3, kKick, 85}, {4, kKick, 100},
-                                 {2, kSnare, 95}, {6, kSnare, 95}});
+      beats.insert(
+         beats.end(),
+         {{0, kKick, 105}, {3, kKick, 85}, {4, kKick, 100}, {2, kSnare, 95}, {6, kSnare, 95}});
       for (int at = 0; at < 8; ++at)
          beats.push_back({at, at % 2 ? kOpenHat : kClosedHat, at % 2 ? 55 : 60});
       break;
@@ -208,35 +213,35 @@ std::vector<Beat> drum_bar(Style style, bool first_bar, bool last_bar)
       beats.push_back({0, kKick, 115});
       return beats;
    }
-   if (last_bar) {   // a snare fill over the last two beats leads into the next section
+   if (last_bar) {  // a snare fill over the last two beats leads into the next section
       std::vector<Beat> kept;
       for (const Beat &beat : beats)
          if (beat.at < 4)
             kept.push_back(beat);
-      kept.insert(kept.end(), {{4, kKick, 100}, {4, kSnare, 75}, {5, kSnare, 85},
-                               {6, kSnare, 95}, {7, kSnare, 110}});
+      kept.insert(
+         kept.end(),
+         {{4, kKick, 100}, {4, kSnare, 75}, {5, kSnare, 85}, {6, kSnare, 95}, {7, kSnare, 110}});
       beats = kept;
    }
    return beats;
 }
 
 // Bars 1 to 6 of the main theme, shared by its two endings.
-#define THEME_OPENING                                                                         \
-   "D5/1 F#5/1 A5/2 F#5/1 A5/1 D6/2 | C#6/2 A5/1 E5/1 A5/3 r/1 | "                          \
-   "B5/1 A5/1 F#5/1 D5/1 F#5/2 B5/2 | A5/1 G5/1 F#5/1 E5/1 D5/2 B4/2 | "                      \
+#define THEME_OPENING                                                                              \
+   "D5/1 F#5/1 A5/2 F#5/1 A5/1 D6/2 | C#6/2 A5/1 E5/1 A5/3 r/1 | "                                 \
+   "B5/1 A5/1 F#5/1 D5/1 F#5/2 B5/2 | A5/1 G5/1 F#5/1 E5/1 D5/2 B4/2 | "                           \
    "D5/1 F#5/1 A5/2 F#5/1 A5/1 D6/2 | E6/2 C#6/1 A5/1 C#6/2 E6/2 | "
 #define THEME_CHORDS "D/8 A/8 Bm/8 G/8 D/8 A/8 "
 
-const Section kIntro = {
-   "D5/1 D5/1 r/1 D5/1 r/1 F#5/1 A5/2 | G5/1 G5/1 r/1 G5/1 r/1 B5/1 D6/2 | "
-   "C#6/1 C#6/1 r/1 C#6/1 r/1 B5/1 A5/1 G5/1 | F#5/2 E5/2 C#5/2 A4/2",
-   "D/8 G/8 A/8 A/8", Style::kIntro};
-const Section kThemeOpen = {   // ends on the dominant, to go round again
-   THEME_OPENING "D6/1 B5/1 G5/1 B5/1 A5/2 G5/1 E5/1 | E5/3 C#5/1 A4/2 r/2",
-   THEME_CHORDS "G/8 A/8", Style::kDrive};
-const Section kThemeClosed = {   // comes home to D
-   THEME_OPENING "D6/1 B5/1 G5/1 B5/1 A5/1 C#6/1 E6/2 | D6/5 r/3",
-   THEME_CHORDS "G/4 A/4 D/8", Style::kDrive};
+const Section kIntro = {"D5/1 D5/1 r/1 D5/1 r/1 F#5/1 A5/2 | G5/1 G5/1 r/1 G5/1 r/1 B5/1 D6/2 | "
+                        "C#6/1 C#6/1 r/1 C#6/1 r/1 B5/1 A5/1 G5/1 | F#5/2 E5/2 C#5/2 A4/2",
+                        "D/8 G/8 A/8 A/8", Style::kIntro};
+const Section kThemeOpen = {  // ends on the dominant, to go round again
+   THEME_OPENING "D6/1 B5/1 G5/1 B5/1 A5/2 G5/1 E5/1 | E5/3 C#5/1 A4/2 r/2", THEME_CHORDS "G/8 A/8",
+   Style::kDrive};
+const Section kThemeClosed = {  // comes home to D
+   THEME_OPENING "D6/1 B5/1 G5/1 B5/1 A5/1 C#6/1 E6/2 | D6/5 r/3", THEME_CHORDS "G/4 A/4 D/8",
+   Style::kDrive};
 const Section kBridge = {
    "F#5/3 E5/1 D5/2 F#5/2 | G5/3 F#5/1 E5/2 D5/2 | F#5/3 E5/1 D5/2 A4/2 | C#5/4 E5/2 A5/2 | "
    "B5/3 A5/1 F#5/2 B5/2 | D6/3 B5/1 G5/2 B5/2 | G5/2 F#5/2 E5/2 G5/2 | A5/2 G5/1 F#5/1 E5/2 C#5/2",
@@ -288,9 +293,11 @@ std::vector<midi::Track> compose_level_music()
    for (const Section *section : form) {
       Tick melody_length = 0, chords_length = 0;
       const std::vector<Note> melody = parse_melody(section->melody, section_start, &melody_length);
-      const std::vector<Chord> chords = parse_chords(section->chords, section_start, &chords_length);
+      const std::vector<Chord> chords =
+         parse_chords(section->chords, section_start, &chords_length);
       if (melody_length != chords_length || melody_length % kBar != 0)
-         throw std::logic_error(std::string("melody and chords differ in length: ") + section->melody);
+         throw std::logic_error(std::string("melody and chords differ in length: ") +
+                                section->melody);
 
       for (const Note &note : melody) {
          if (note.key < 0)
@@ -306,7 +313,7 @@ std::vector<midi::Track> compose_level_music()
          for (const Hit &hit : bass_bar(section->style)) {
             const Tick at = bar_start + hit.at * kEighth;
             const Chord &chord = chord_at(chords, at);
-            const int root = 36 + chord.root;   // C2 to B2
+            const int root = 36 + chord.root;  // C2 to B2
             const int key = root + (hit.tone == kOctave ? 12 : hit.tone == kFifth ? 7 : 0);
             bass.note(at, scaled(hit.length * kEighth, 85), parts[kBass].channel, key,
                       hit.at == 0 ? 112 : 100);
@@ -314,11 +321,13 @@ std::vector<midi::Track> compose_level_music()
          for (const Hit &hit : comping_bar(section->style)) {
             const Tick at = bar_start + hit.at * kEighth;
             const Tick length = scaled(hit.length * kEighth, hit.length <= 2 ? 70 : 95);
-            for (int key : voicing(chord_at(chords, at), 55))   // G3 up to F#4
-               comp.note(at, length, parts[kChords].channel, key, section->style == Style::kFlow ? 72 : 84);
+            for (int key : voicing(chord_at(chords, at), 55))  // G3 up to F#4
+               comp.note(at, length, parts[kChords].channel, key,
+                         section->style == Style::kFlow ? 72 : 84);
          }
          for (const Beat &beat : drum_bar(section->style, bar == 0, bar + 1 == bars))
-            drums.note(bar_start + beat.at * kEighth, kEighth, kDrumChannel, beat.key, beat.velocity);
+            drums.note(bar_start + beat.at * kEighth, kEighth, kDrumChannel, beat.key,
+                       beat.velocity);
       }
       section_start += melody_length;
    }
@@ -339,7 +348,7 @@ std::vector<midi::Track> compose_game_over()
    Track lead("Lead: trombone");
    lead.program(0, kLeadChannel, 57);
    lead.controller(0, kLeadChannel, 7, 127);
-   const int falling[] = {115, 108, 101, 92, 96, 104};   // tiring, with a last sigh
+   const int falling[] = {115, 108, 101, 92, 96, 104};  // tiring, with a last sigh
    int n = 0;
    for (const Note &note : parse_melody("E4/2 D4/2 C4/2 B3/1 C4/1 A3/6", 0))
       lead.note(note.start, scaled(note.length, 95), kLeadChannel, note.key, falling[n++]);
@@ -347,7 +356,7 @@ std::vector<midi::Track> compose_game_over()
    Track pad("Pad: strings");
    pad.program(0, kPadChannel, 48);
    pad.controller(0, kPadChannel, 7, 120);
-   const Tick cadence[][2] = {{0, 6}, {6, 2}, {8, 6}};   // F, then E, then A minor
+   const Tick cadence[][2] = {{0, 6}, {6, 2}, {8, 6}};  // F, then E, then A minor
    const int chords[][3] = {{41, 48, 57}, {40, 47, 56}, {45, 52, 60}};
    for (int c = 0; c < 3; ++c)
       for (int key : chords[c])
@@ -355,6 +364,6 @@ std::vector<midi::Track> compose_game_over()
 
    std::vector<Track> tracks = {conductor, lead, pad};
    for (Track &track : tracks)
-      track.end_at(16 * kEighth);   // the last note rings a beat before the end
+      track.end_at(16 * kEighth);  // the last note rings a beat before the end
    return tracks;
 }

@@ -13,7 +13,7 @@ constexpr int kRate = 44100;
 
 // xorshift32 with a fixed seed: white noise in [-1, 1], the same on every run.
 class Noise {
-public:
+  public:
    explicit Noise(std::uint32_t seed) : state_(seed) {}
    double next()
    {
@@ -23,23 +23,23 @@ public:
       return state_ / 2147483647.5 - 1.0;
    }
 
-private:
+  private:
    std::uint32_t state_;
 };
 
 // One-pole low-pass, for slowly wandering control signals.
 class Smoother {
-public:
+  public:
    explicit Smoother(double cutoff_hz) : k_(1.0 - std::exp(-2.0 * kPi * cutoff_hz / kRate)) {}
    double operator()(double x) { return y_ += k_ * (x - y_); }
 
-private:
+  private:
    double k_, y_ = 0.0;
 };
 
 // Band-pass biquad with 0 dB gain at its centre (RBJ cookbook): a vocal-tract formant.
 class Formant {
-public:
+  public:
    Formant(double centre_hz, double bandwidth_hz)
    {
       const double w0 = 2.0 * kPi * centre_hz / kRate;
@@ -59,7 +59,7 @@ public:
       return y;
    }
 
-private:
+  private:
    double b0_, a1_, a2_;
    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
@@ -85,17 +85,17 @@ double smoothstep(double x)
 
 Wave synthesize_jingle()
 {
-   constexpr double kLength = 1.5;        // seconds
+   constexpr double kLength = 1.5;  // seconds
    constexpr double kFadeOut = 0.08;
    struct Tone {
-      double start, pitch, decay, level;   // s, Hz, time constant in s, relative loudness
+      double start, pitch, decay, level;  // s, Hz, time constant in s, relative loudness
    };
    // C5 E5 G5 in quick succession, then the main note C6, louder and ringing to the end.
    const Tone tones[] = {{0.00, 523.25, 0.12, 0.50},
                          {0.08, 659.26, 0.12, 0.55},
                          {0.16, 783.99, 0.14, 0.60},
                          {kJingleMainStart, kJingleMainPitch, 0.75, 1.00}};
-   const double harmonics[] = {1.0, 0.30, 0.14, 0.06};   // bright, with a strong fundamental
+   const double harmonics[] = {1.0, 0.30, 0.14, 0.06};  // bright, with a strong fundamental
 
    Wave wave;
    wave.rate = kRate;
@@ -108,21 +108,22 @@ Wave synthesize_jingle()
          if (age < 0.0)
             continue;
          const double attack = std::min(1.0, age / 0.004);
-         for (int k = 1; k <= 4; ++k) {   // upper partials fade sooner, as on a struck bar
+         for (int k = 1; k <= 4; ++k) {  // upper partials fade sooner, as on a struck bar
             const double decay = std::exp(-age * (1.0 + 0.9 * (k - 1)) / tone.decay);
-            sum += tone.level * harmonics[k - 1] * attack * decay * std::sin(2.0 * kPi * k * tone.pitch * age);
+            sum += tone.level * harmonics[k - 1] * attack * decay *
+                   std::sin(2.0 * kPi * k * tone.pitch * age);
          }
       }
       const double fade = std::min(1.0, (kLength - t) / kFadeOut);
       wave.samples[i] = static_cast<float>(sum * fade);
    }
-   normalize(wave.samples, 0.708);   // -3 dBFS
+   normalize(wave.samples, 0.708);  // -3 dBFS
    return wave;
 }
 
 Wave synthesize_scream()
 {
-   constexpr double kLength = 2.6;   // seconds
+   constexpr double kLength = 2.6;  // seconds
    constexpr double kRelease = 0.35;
    Noise noise(0x5CA7EDu);
    Smoother jitter(7.0), growl(55.0);
@@ -166,7 +167,8 @@ Wave synthesize_scream()
 
       const double attack = std::sin(0.5 * kPi * std::min(1.0, t / 0.025));
       const double swell = 0.85 + 0.15 * std::min(1.0, t / 0.6);
-      const double release = 0.5 + 0.5 * std::cos(kPi * std::clamp((t - (kLength - kRelease)) / kRelease, 0.0, 1.0));
+      const double release =
+         0.5 + 0.5 * std::cos(kPi * std::clamp((t - (kLength - kRelease)) / kRelease, 0.0, 1.0));
       wave.samples[i] = static_cast<float>(shaped * attack * swell * release);
    }
    // Loud: drive into a soft limiter, then set the peak at -1 dBFS, with no hard clipping.

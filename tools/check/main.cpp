@@ -74,8 +74,7 @@ int main(int argc, char **argv)
       report.note("all pictures fit the game");
    // A verdict that never reached its reader must not pass for one.
    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "steadyhand-check: cannot write the report: %s\n",
-                   std::strerror(errno));
+      std::fprintf(stderr, "steadyhand-check: cannot write the report: %s\n", std::strerror(errno));
       return 1;
    }
    return report.faults() > 0 ? 1 : 0;

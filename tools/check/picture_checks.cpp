@@ -93,8 +93,10 @@ __attribute__((format(printf, 1, 2))) std::string text(const char *pattern, ...)
    return line;
 }
 
-int pink() { return makecol32(255, 0, 255); }
-
+int pink()
+{
+   return makecol32(255, 0, 255);
+}
 
 bitmap_ptr load_checked(const std::string &path, const std::string &shown, Report &report)
 {
@@ -148,9 +150,9 @@ void check_button(BITMAP *picture, const picture_rule &rule, const std::string &
    const int right = rule.corner.x + picture->w - 1;
    const int bottom = rule.corner.y + picture->h - 1;
    if (right >= window_w || bottom >= window_h)
-      report.fault(shown, text("%d x %d pixels placed at (%d, %d) reach past the %d x %d window",
-                               picture->w, picture->h, rule.corner.x, rule.corner.y, window_w,
-                               window_h));
+      report.fault(shown,
+                   text("%d x %d pixels placed at (%d, %d) reach past the %d x %d window",
+                        picture->w, picture->h, rule.corner.x, rule.corner.y, window_w, window_h));
    const pixel_box &hot = rule.hotspot;
    if (rule.corner.x > hot.left || rule.corner.y > hot.top || right < hot.right ||
        bottom < hot.bottom)
@@ -174,8 +176,7 @@ void check_pointer(BITMAP *picture, const std::string &shown, Report &report)
 }
 
 // One fault per edge the path comes too close to, at the first such pixel row by row.
-void check_edge_margin(BITMAP *picture, int path_colour, const std::string &shown,
-                       Report &report)
+void check_edge_margin(BITMAP *picture, int path_colour, const std::string &shown, Report &report)
 {
    for (const window_edge &edge : margined_edges) {
       bool found = false;
@@ -191,15 +192,13 @@ void check_edge_margin(BITMAP *picture, int path_colour, const std::string &show
    }
 }
 
-void check_level(BITMAP *picture, const level_rule &level, const std::string &shown,
-                 Report &report)
+void check_level(BITMAP *picture, const level_rule &level, const std::string &shown, Report &report)
 {
    const int path_colour = getpixel(picture, level.reference.x, level.reference.y);
    check_edge_margin(picture, path_colour, shown, report);
    if (getpixel(picture, start_point.x, start_point.y) != path_colour) {
       report.fault(shown, text("the start point (%d, %d) is not the path colour read at (%d, %d)",
-                               start_point.x, start_point.y, level.reference.x,
-                               level.reference.y));
+                               start_point.x, start_point.y, level.reference.x, level.reference.y));
       return;
    }
    const std::optional<route_room> route =

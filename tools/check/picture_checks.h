@@ -6,12 +6,12 @@
 // Counts the faults found and prints them, one line each, on standard error; what was measured
 // goes to standard output.
 class Report {
- public:
+  public:
    void fault(const std::string &file, const std::string &what);
    void note(const std::string &line);
    int faults() const { return faults_; }
 
- private:
+  private:
    int faults_ = 0;
 };
 

@@ -32,8 +32,8 @@ std::vector<char> walls_of(BITMAP *image, int path_colour, pixel_box covered)
       const std::uint32_t *row = reinterpret_cast<const std::uint32_t *>(image->line[y]);
       for (int x = 0; x < width; ++x) {
          const int pixel = direct ? static_cast<int>(row[x]) : getpixel(image, x, y);
-         const bool in_covered = x >= covered.left && x <= covered.right && y >= covered.top &&
-                                 y <= covered.bottom;
+         const bool in_covered =
+            x >= covered.left && x <= covered.right && y >= covered.top && y <= covered.bottom;
          wall[static_cast<std::size_t>(y) * width + x] = in_covered || pixel != path_colour;
       }
    }
@@ -65,7 +65,10 @@ std::vector<int> column_gaps(const std::vector<char> &wall, int width, int heigh
    return column;
 }
 
-double squared_gap(int gap) { return gap < 0 ? no_wall : double(gap) * gap; }
+double squared_gap(int gap)
+{
+   return gap < 0 ? no_wall : double(gap) * gap;
+}
 
 // The exact squared straight-line distance from `x` of row `row` to the nearest wall pixel:
 // the least, over the row's pixels, of the squared step along the row plus that pixel's
@@ -126,9 +129,9 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
             if (at == origin)
                break;
          }
-         return route_room{static_cast<int>(std::floor(2 * std::sqrt(here_room))) - 1,
-                           {static_cast<int>(tightest % width),
-                            static_cast<int>(tightest / width)}};
+         return route_room{
+            static_cast<int>(std::floor(2 * std::sqrt(here_room))) - 1,
+            {static_cast<int>(tightest % width), static_cast<int>(tightest / width)}};
       }
       for (const pixel_step step : side_steps) {
          const pixel_point next{x + step.dx, y + step.dy};

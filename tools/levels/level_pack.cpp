@@ -17,9 +17,8 @@
 namespace levels {
 
 const char *const level_files[4] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
-const char *const other_files[8] = {"menu.bmp",      "menu_start.bmp", "menu_help.bmp",
-                                    "menu_exit.bmp", "help.bmp",       "menu_back.bmp",
-                                    "cursor.bmp",    "scary.bmp"};
+const char *const other_files[8] = {"menu.bmp", "menu_start.bmp", "menu_help.bmp", "menu_exit.bmp",
+                                    "help.bmp", "menu_back.bmp",  "cursor.bmp",    "scary.bmp"};
 
 namespace {
 
@@ -117,8 +116,10 @@ std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const st
       const int fewer_turns = level == 1 ? -1 : ways[level - 2].turns;
       ways[level - 1] = make_route(grade_of(d, level), fewer_turns, random);
       if (ways[level - 1].corners.empty())
-         return "level " + std::to_string(level) + ": no maze gave a route of the wanted length "
-                "with more turns than level " + std::to_string(level - 1);
+         return "level " + std::to_string(level) +
+                ": no maze gave a route of the wanted length "
+                "with more turns than level " +
+                std::to_string(level - 1);
    }
    const std::uint32_t look = static_cast<std::uint32_t>(random.next());
    for (int level = 1; level <= 4; ++level) {
@@ -140,8 +141,8 @@ std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const st
       if (f.width <= 0)
          return "the level checker gave no width for level " + std::to_string(level);
       const level_figures *before = level > 1 ? &figures[level - 2] : nullptr;
-      if (before && (f.width >= before->width || f.length <= before->length ||
-                     f.turns <= before->turns))
+      if (before &&
+          (f.width >= before->width || f.length <= before->length || f.turns <= before->turns))
          return "level " + std::to_string(level) + " is not harder than level " +
                 std::to_string(level - 1) + ": " + std::to_string(f.width) + " px wide against " +
                 std::to_string(before->width) + ", " + std::to_string(f.length) +

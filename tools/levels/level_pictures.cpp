@@ -21,8 +21,8 @@ constexpr double pad_radius = 12;
 
 struct theme {
    const char *name;
-   Rgb path;  // the one exact colour of the path
-   Rgb edge;  // its kerb
+   Rgb path;   // the one exact colour of the path
+   Rgb edge;   // its kerb
    bool glow;  // a neon glow instead of a hard shadow
    void (*background)(cairo_t *cr, art::Random &random);
 };
@@ -36,7 +36,7 @@ void clover_field(cairo_t *cr, art::Random &random)
    art::vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
    for (int i = 0; i < 12; ++i)
       art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
-                i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
+                     i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
    for (int i = 0; i < 260; ++i) {
       const double x = random.range(0, 800), y = random.range(0, 600);
       const double size = random.range(3.0, 6.0), turn = random.range(0, 2 * pi);
@@ -165,7 +165,7 @@ void comet_tail(cairo_t *cr, art::Random &random)
    const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
    for (int i = 0; i < 14; ++i)
       art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
-                clouds[i % 3], random.range(0.12, 0.3));
+                     clouds[i % 3], random.range(0.12, 0.3));
    for (int i = 0; i < 650; ++i) {
       const double x = random.range(0, 800), y = random.range(0, 600);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
@@ -349,7 +349,7 @@ void caption(cairo_t *cr, const std::string &text)
 // whatever the drawing library's rounding.
 
 class path_area {
- public:
+  public:
    path_area() : inside_(static_cast<std::size_t>(window_w) * window_h, false) {}
    bool at(int x, int y) const { return inside_[static_cast<std::size_t>(y) * window_w + x]; }
 
@@ -369,11 +369,14 @@ class path_area {
          inside_[static_cast<std::size_t>(y) * window_w + x] = true;
    }
 
- private:
+  private:
    std::vector<bool> inside_;
 };
 
-long long square(long long v) { return v * v; }
+long long square(long long v)
+{
+   return v * v;
+}
 
 path_area route_pixels(const route &way, const grade &g)
 {
@@ -387,12 +390,17 @@ path_area route_pixels(const route &way, const grade &g)
       const int cut_from = i == 0 ? 0 : radius, cut_to = i + 2 == c.size() ? 0 : radius;
       // Each straight stretch runs a pixel on into the corners, so that the pixels across the
       // seam between stretch and corner belong to the one or the other whole.
-      const int ax = 2 * c[i].x + 1 + d.dx * (cut_from - 2), ay = 2 * c[i].y + 1 + d.dy * (cut_from - 2);
-      const int bx = 2 * c[i + 1].x + 1 - d.dx * (cut_to - 2), by = 2 * c[i + 1].y + 1 - d.dy * (cut_to - 2);
-      const int left = std::min(ax, bx) - (d.dx ? 0 : half), right = std::max(ax, bx) + (d.dx ? 0 : half);
-      const int top = std::min(ay, by) - (d.dy ? 0 : half), bottom = std::max(ay, by) + (d.dy ? 0 : half);
-      area.add_convex(left / 2 - 1, top / 2 - 1, right / 2 + 1, bottom / 2 + 1,
-                      [=](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; });
+      const int ax = 2 * c[i].x + 1 + d.dx * (cut_from - 2),
+                ay = 2 * c[i].y + 1 + d.dy * (cut_from - 2);
+      const int bx = 2 * c[i + 1].x + 1 - d.dx * (cut_to - 2),
+                by = 2 * c[i + 1].y + 1 - d.dy * (cut_to - 2);
+      const int left = std::min(ax, bx) - (d.dx ? 0 : half),
+                right = std::max(ax, bx) + (d.dx ? 0 : half);
+      const int top = std::min(ay, by) - (d.dy ? 0 : half),
+                bottom = std::max(ay, by) + (d.dy ? 0 : half);
+      area.add_convex(left / 2 - 1, top / 2 - 1, right / 2 + 1, bottom / 2 + 1, [=](int x, int y) {
+         return x >= left && x <= right && y >= top && y <= bottom;
+      });
    }
    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
       const direction in = heading(c[i - 1], c[i]), out = heading(c[i], c[i + 1]);
@@ -407,19 +415,23 @@ path_area route_pixels(const route &way, const grade &g)
             const auto along = [](int d, int a, int b) { return std::min(d * a, d * b) >= 0; };
             const bool in_quarter = along(-out.dx, x0, x1) && along(-out.dy, y0, y1) &&
                                     along(in.dx, x0, x1) && along(in.dy, y0, y1);
-            const long long nearest = square(std::max({x0, -x1, 0})) + square(std::max({y0, -y1, 0}));
+            const long long nearest =
+               square(std::max({x0, -x1, 0})) + square(std::max({y0, -y1, 0}));
             const long long farthest = square(std::max(-x0, x1)) + square(std::max(-y0, y1));
             if (in_quarter && nearest >= inner && farthest <= outer)
                area.set(x, y);
          }
    }
    // The pad: its inner box grown by its corner radius.
-   const int inner_left = 2 * pad_left + 2 * int(pad_radius), inner_right = 2 * pad_right - 2 * int(pad_radius);
-   const int inner_top = 2 * pad_top + 2 * int(pad_radius), inner_bottom = 2 * pad_bottom - 2 * int(pad_radius);
+   const int inner_left = 2 * pad_left + 2 * int(pad_radius),
+             inner_right = 2 * pad_right - 2 * int(pad_radius);
+   const int inner_top = 2 * pad_top + 2 * int(pad_radius),
+             inner_bottom = 2 * pad_bottom - 2 * int(pad_radius);
    const long long corner = square(2 * int(pad_radius));
    area.add_convex(pad_left, pad_top, pad_right, pad_bottom, [=](int x, int y) {
       return square(std::max({inner_left - x, x - inner_right, 0})) +
-                 square(std::max({inner_top - y, y - inner_bottom, 0})) <= corner;
+                square(std::max({inner_top - y, y - inner_bottom, 0})) <=
+             corner;
    });
    return area;
 }
@@ -435,7 +447,8 @@ art::Image compose(const art::Canvas &background, const art::Canvas &mask, const
    const unsigned char *data = cairo_image_surface_get_data(mask.surface());
    const int stride = cairo_image_surface_get_stride(mask.surface());
    for (int y = 0; y < out.h; ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
+      const auto *row =
+         reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
       for (int x = 0; x < out.w; ++x) {
          if (area.at(x, y)) {
             out.set(x, y, path);
@@ -455,7 +468,10 @@ art::Image compose(const art::Canvas &background, const art::Canvas &mask, const
 
 }  // namespace
 
-const char *theme_name(int number) { return themes[number - 1].name; }
+const char *theme_name(int number)
+{
+   return themes[number - 1].name;
+}
 
 art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
                       const std::string &tag)

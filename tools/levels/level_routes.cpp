@@ -5,7 +5,6 @@
 
 #include <utility>
 
-
 namespace levels {
 
 std::uint64_t random_source::next()
@@ -16,7 +15,10 @@ std::uint64_t random_source::next()
    return z ^ (z >> 31);
 }
 
-int random_source::below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+int random_source::below(int n)
+{
+   return static_cast<int>(next() % static_cast<std::uint64_t>(n));
+}
 
 namespace {
 
@@ -38,9 +40,18 @@ const named_difficulty difficulty_names[] = {
 // level does: the pointer has three pixels either side of the path's middle there, about as
 // little as a hand moving a mouse slowly can hold to; less would be luck, not a steady hand.
 const grade grades[3][4] = {
-   {{37, 5, 92, 900, 1300}, {29, 5, 72, 1500, 2000}, {21, 4, 54, 2200, 2900}, {15, 4, 42, 3000, 3900}},
-   {{33, 5, 80, 1300, 1700}, {25, 5, 60, 2000, 2700}, {17, 4, 46, 3000, 3900}, {12, 3, 34, 4200, 5400}},
-   {{27, 5, 66, 1700, 2300}, {19, 4, 50, 2700, 3500}, {13, 3, 38, 3900, 5000}, {10, 3, 28, 5200, 7000}},
+   {{37, 5, 92, 900, 1300},
+    {29, 5, 72, 1500, 2000},
+    {21, 4, 54, 2200, 2900},
+    {15, 4, 42, 3000, 3900}},
+   {{33, 5, 80, 1300, 1700},
+    {25, 5, 60, 2000, 2700},
+    {17, 4, 46, 3000, 3900},
+    {12, 3, 34, 4200, 5400}},
+   {{27, 5, 66, 1700, 2300},
+    {19, 4, 50, 2700, 3500},
+    {13, 3, 38, 3900, 5000},
+    {10, 3, 28, 5200, 7000}},
 };
 
 // How many mazes are grown, per level, before the route is given up.
@@ -90,8 +101,9 @@ std::vector<int> grow_maze(const grid &cells, int newest_in_64, random_source &r
    parent[start] = start;
    open.push_back(start);
    while (!open.empty()) {
-      const int pick = random.below(64) < newest_in_64 ? static_cast<int>(open.size()) - 1
-                                                       : random.below(static_cast<int>(open.size()));
+      const int pick = random.below(64) < newest_in_64
+                          ? static_cast<int>(open.size()) - 1
+                          : random.below(static_cast<int>(open.size()));
       const int here = open[pick];
       const int column = here % cells.columns, row = here / cells.columns;
       int choices[4];
@@ -174,7 +186,10 @@ const char *difficulty_name(difficulty d)
    return "?";
 }
 
-const grade &grade_of(difficulty d, int level) { return grades[static_cast<int>(d)][level - 1]; }
+const grade &grade_of(difficulty d, int level)
+{
+   return grades[static_cast<int>(d)][level - 1];
+}
 
 route make_route(const grade &g, int more_turns_than, random_source &random)
 {

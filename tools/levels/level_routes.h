@@ -10,12 +10,12 @@ namespace levels {
 
 // splitmix64: the same numbers from the same seed with any compiler and standard library.
 class random_source {
- public:
+  public:
    explicit random_source(std::uint64_t seed) : state_(seed) {}
    std::uint64_t next();
    int below(int n);  // 0 .. n-1
 
- private:
+  private:
    std::uint64_t state_;
 };
 

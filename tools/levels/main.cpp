@@ -52,7 +52,8 @@ int fault(const std::string &what)
 
 bool parse_seed(const std::string &text, std::uint32_t &seed)
 {
-   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+   if (text.empty() || text.size() > 10 ||
+       text.find_first_not_of("0123456789") != std::string::npos)
       return false;
    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
    if (value > 0xffffffffull)
@@ -119,7 +120,7 @@ std::string refusal(target_folder &folder)
    }
    if (!S_ISDIR(status.st_mode))
       return folder.path + "/BITMAP is not a folder (a link or another kind of file); "
-             "nothing written";
+                           "nothing written";
    folder.has_bitmap = true;
    for (const char *name : levels::level_files) {
       const std::string inside = std::string("BITMAP/") + name;
@@ -159,8 +160,8 @@ std::string publish(const std::string &staging, target_folder &folder)
    for (const char *name : levels::level_files) {
       const std::string to = std::string("BITMAP/") + name;
       if (renameat(AT_FDCWD, (staging + "/BITMAP/" + name).c_str(), folder.fd, to.c_str()) != 0)
-         return "cannot move " + std::string(name) + " into " + folder.path + "/BITMAP: " +
-                std::strerror(errno);
+         return "cannot move " + std::string(name) + " into " + folder.path +
+                "/BITMAP: " + std::strerror(errno);
    }
    return "";
 }
@@ -194,8 +195,8 @@ int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
 
    const levels::pack_outcome pack = levels::make_pack(seed, d, staging);
    if (!pack.made)
-      return fail("no pack written: after " + std::to_string(pack.attempts) +
-                  " attempt(s), " + pack.fault);
+      return fail("no pack written: after " + std::to_string(pack.attempts) + " attempt(s), " +
+                  pack.fault);
    const std::string moved = publish(staging, folder);
    if (!moved.empty())
       return fail(moved);
@@ -204,9 +205,9 @@ int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
 
    for (int level = 1; level <= 4; ++level) {
       const levels::level_figures &f = pack.levels[level - 1];
-      std::printf("level %d (BITMAP/%s, %s): narrowest width %d px, route %d px, %d turns\n",
-                  level, levels::level_files[level - 1], levels::theme_name(level), f.width,
-                  f.length, f.turns);
+      std::printf("level %d (BITMAP/%s, %s): narrowest width %d px, route %d px, %d turns\n", level,
+                  levels::level_files[level - 1], levels::theme_name(level), f.width, f.length,
+                  f.turns);
    }
    std::printf("pack %s written to %s/BITMAP; it passed the level checker at attempt %d\n",
                levels::pack_tag(seed, d).c_str(), folder.path.c_str(), pack.attempts);
