@@ -106,7 +106,8 @@ class GameUnderValgrind {
       allegro_exit();
       if (route.empty())
          return ::testing::AssertionFailure() << "no route through level 1";
-      if (!walk_route(x_, route, game_.pid()))
+      // Everything is slower under valgrind, the library's input thread too.
+      if (!walk_route(x_, route, game_.pid(), {}, 0.25))
          return ::testing::AssertionFailure() << "level 1 stopped before its finish";
       return ::testing::AssertionSuccess();
    }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <queue>
+#include <sstream>
 #include <string>
 
 #include "path_line.h"
@@ -197,31 +198,45 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
 }
 
 bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
-                const std::function<bool(route_point)> &library_has)
+                const std::function<bool(route_point)> &library_has, double input_s)
 {
-   // The main thread's time on a CPU, read live even while it runs: its own clock when it is
-   // this process's (the encoding pthread_getcpuclockid gives a thread), the whole process's
-   // otherwise, which the main thread, busy in its maze run, spends nearly all of.
+   const std::string task = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game);
+   // A run never sleeps: it polls without a pause. A main thread seen asleep at every look for
+   // half a second has left it (under valgrind it sleeps now and then, waiting for its turn).
+   auto awake_at = std::chrono::steady_clock::now();
+   bool awake = true;
+   const auto run_over = [&] {
+      const std::string text = harness::read_file(task + "/stat");
+      const size_t name_end = text.rfind(')');
+      const auto now = std::chrono::steady_clock::now();
+      awake = name_end != std::string::npos && text.compare(name_end, 3, ") S") != 0;
+      if (awake)
+         awake_at = now;
+      return now - awake_at >= std::chrono::milliseconds(500);
+   };
+   // Nanoseconds on a CPU, read live even while running: the main thread's own clock in this
+   // process (the encoding pthread_getcpuclockid gives a thread), the whole process's otherwise.
    clockid_t clock = (~static_cast<clockid_t>(game) << 3) | 6;
    if (game != getpid() && clock_getcpuclockid(game, &clock) != 0)
       return false;
-   const auto ran = [clock] {
+   const auto on_cpu = [clock] {
       timespec now{};
       clock_gettime(clock, &now);
       return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
    };
-   // A run never sleeps: it polls without a pause. A main thread seen asleep at every look for
-   // half a second has left it (under valgrind it sleeps now and then, waiting for its turn).
-   const std::string stat =
-      "/proc/" + std::to_string(game) + "/task/" + std::to_string(game) + "/stat";
-   auto awake_at = std::chrono::steady_clock::now();
-   const auto run_over = [&] {
-      const std::string text = harness::read_file(stat);
-      const size_t name_end = text.rfind(')');
-      const auto now = std::chrono::steady_clock::now();
-      if (name_end != std::string::npos && text.compare(name_end, 3, ") S") != 0)
-         awake_at = now;
-      return now - awake_at >= std::chrono::milliseconds(500);
+   // The kernel's count for the main thread alone, brought up to date when it is switched out
+   // or at a tick: a game run under valgrind is switched all the time and runs its other
+   // threads as much as its main one.
+   const auto main_thread_on_cpu = [&task] {
+      long long spent = 0;
+      std::istringstream(harness::read_file(task + "/schedstat")) >> spent;
+      return spent;
+   };
+   const auto main_thread_ran = [&](long long process_before, long long thread_before) {
+      if (game == getpid())
+         return on_cpu() - process_before >= 1'000'000;
+      return main_thread_on_cpu() - thread_before >= 1'000'000 ||
+             (on_cpu() - process_before >= 5'000'000 && awake);
    };
    for (size_t at = 0; at < route.size(); ++at) {
       const route_point step = route[at];
@@ -233,15 +248,18 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
       // Generous limits: a machine busy with other work may leave the game waiting for long.
       const bool taken = harness::wait_until(
          [&] {
-            return run_over() || (library_has ? library_has(step)
-                                              : std::chrono::steady_clock::now() - moved >=
-                                                   std::chrono::milliseconds(12));
+            return run_over() ||
+                   (library_has
+                       ? library_has(step)
+                       : harness::seconds_between(moved, harness::Clock::now()) >= input_s);
          },
          10.0, 0.001);
-      const long long before = ran();
+      const long long process_before = on_cpu();
+      const long long thread_before = main_thread_on_cpu();
       if (!taken ||
-          !harness::wait_until([&] { return run_over() || ran() - before >= 1'000'000; }, 10.0,
-                               0.001) ||
+          !harness::wait_until(
+             [&] { return run_over() || main_thread_ran(process_before, thread_before); }, 10.0,
+             0.001) ||
           run_over())
          return false;
    }

@@ -73,10 +73,11 @@ std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<
 
 // Moves the real pointer through `route`, each move once the game has had time to see it on
 // its own: the library has taken it (`library_has`, in the game's own process; otherwise
-// 12 ms, more than the library's input thread takes between two readings) and then the game's
-// main thread, `game` (a process, or this one), has run for a millisecond. On a busy machine
-// moves sent at a fixed pace can reach a game that was not running as one long move. Stops
-// early, answering false, when the game stops taking moves or running, as it does when a run
-// is over; the last move is not waited for.
+// `input_s` seconds, more than the library's input thread takes between two readings, which a
+// game under valgrind needs many times over) and then the game's main thread, `game` (a
+// process, or this one), has run for a millisecond. On a busy machine moves sent at a fixed
+// pace can reach a game that was not running as one long move. Stops early, answering false,
+// when the game stops taking moves or running, as it does when a run is over; the last move is
+// not waited for.
 bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
-                const std::function<bool(route_point)> &library_has = {});
+                const std::function<bool(route_point)> &library_has = {}, double input_s = 0.012);
