@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const pixel_box label_box{370, 10, 425, 17};
-
-enum class hand { flick_over_wall, straight_run, out_of_window };
-
 struct quick_case {
    const char *name;
    const char *picture;  // "builtin" for the game's own level 4, else a hard pack's level 4
-   hand kind;
+   quick_hand kind;
    bool finished;
 };
 
 // The single moves of the case's hand from the start point, worked out from the picture.
-::testing::AssertionResult plan(const std::string &picture, hand kind,
+::testing::AssertionResult plan(const std::string &picture, quick_hand kind,
                                 std::vector<route_point> &steps)
 {
    const bool mine = system_driver == nullptr;
@@ -41,38 +36,9 @@ struct quick_case {
    set_color_depth(32);
    set_color_conversion(COLORCONV_TOTAL);
    BITMAP *image = load_bitmap(picture.c_str(), nullptr);
-   ::testing::AssertionResult planned = ::testing::AssertionSuccess();
-   const std::vector<route_point> moves =
-      image ? hand_route(image, {400, 570}, 38, label_box) : std::vector<route_point>{};
-   if (moves.empty()) {
-      planned = ::testing::AssertionFailure() << "no way through " << picture;
-   } else if (kind == hand::flick_over_wall) {
-      const std::optional<hand_jump> flick = longest_flick(image, moves, 40, 38, false);
-      if (!flick) {
-         planned = ::testing::AssertionFailure() << "no flick of 40 px over a wall in " << picture;
-      } else {
-         steps.assign(moves.begin() + 1, moves.begin() + flick->from + 1);
-         steps.push_back(flick->via);
-         steps.push_back(flick->to);
-         // Unnoticed, the flick would leave the hand free to finish from where it landed.
-         const std::vector<route_point> rest = hand_route(image, flick->to, 38, label_box);
-         steps.insert(steps.end(), rest.begin(), rest.end());
-      }
-   } else if (kind == hand::straight_run) {
-      const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, 38);
-      const route_point from = run ? moves[run->from] : route_point{0, 0};
-      if (!run || (from.x - run->to.x) * (from.x - run->to.x) +
-                        (from.y - run->to.y) * (from.y - run->to.y) <
-                     24 * 24) {
-         planned = ::testing::AssertionFailure() << "no straight stretch of 24 px in " << picture;
-      } else {
-         steps.assign(moves.begin() + 1, moves.begin() + run->from + 1);
-         steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
-      }
-   } else {
-      steps.assign(moves.begin() + 1, moves.begin() + std::min<size_t>(10, moves.size()));
-      steps.push_back({steps.back().x, 620});
-   }
+   const ::testing::AssertionResult planned = image ? quick_hand_moves(image, kind, steps)
+                                                    : ::testing::AssertionFailure()
+                                                         << "cannot load " << picture;
    if (image)
       destroy_bitmap(image);
    if (mine)
@@ -86,10 +52,11 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
    ASSERT_TRUE(draw_level_pack("8317", "hard", pack));
 
    const quick_case cases[] = {
-      {"flick over the thinnest wall, built-in level 4", "builtin", hand::flick_over_wall, false},
-      {"flick over the thinnest wall, hard level 4", "pack", hand::flick_over_wall, false},
-      {"long straight move along the path, hard level 4", "pack", hand::straight_run, true},
-      {"move from the path out of the window", "builtin", hand::out_of_window, false},
+      {"flick over the thinnest wall, built-in level 4", "builtin", quick_hand::flick_over_wall,
+       false},
+      {"flick over the thinnest wall, hard level 4", "pack", quick_hand::flick_over_wall, false},
+      {"long straight move along the path, hard level 4", "pack", quick_hand::straight_run, true},
+      {"move from the path out of the window", "builtin", quick_hand::out_of_window, false},
    };
    for (const quick_case &c : cases) {
       SCOPED_TRACE(c.name);

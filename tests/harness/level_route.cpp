@@ -197,6 +197,45 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
    return moves;
 }
 
+::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
+                                            std::vector<route_point> &steps)
+{
+   const pixel_box label_box{370, 10, 425, 17};
+   const route_point start{400, 570};
+   const int finish_row = 38;
+   const std::vector<route_point> moves = hand_route(image, start, finish_row, label_box);
+   if (moves.empty())
+      return ::testing::AssertionFailure() << "no way through the level";
+   const auto up_to = [&](size_t last) {
+      steps.assign(moves.begin() + 1, moves.begin() + last + 1);
+   };
+   if (kind == quick_hand::flick_over_wall || kind == quick_hand::flick_into_band) {
+      const std::optional<hand_jump> flick =
+         longest_flick(image, moves, 40, finish_row, kind == quick_hand::flick_into_band);
+      if (!flick)
+         return ::testing::AssertionFailure() << "no flick of 40 px or less over a wall";
+      up_to(flick->from);
+      steps.push_back(flick->via);
+      steps.push_back(flick->to);
+      const std::vector<route_point> rest = hand_route(image, flick->to, finish_row, label_box);
+      steps.insert(steps.end(), rest.begin(), rest.end());
+   } else if (kind == quick_hand::straight_run) {
+      const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, finish_row);
+      if (!run || squared_length(moves[run->from], run->to) < 24 * 24)
+         return ::testing::AssertionFailure() << "no straight stretch of 24 px on the route";
+      up_to(run->from);
+      steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
+   } else if (kind == quick_hand::middle_at_8px) {
+      const std::vector<route_point> middle = middle_route(image, start, finish_row, label_box);
+      for (size_t at = 8; at < middle.size() + 7; at += 8)
+         steps.push_back(middle[std::min(at, middle.size() - 1)]);
+   } else {
+      up_to(std::min<size_t>(10, moves.size() - 1));
+      steps.push_back({steps.back().x, 620});
+   }
+   return ::testing::AssertionSuccess();
+}
+
 bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
                 const std::function<bool(route_point)> &library_has, double input_s)
 {

@@ -71,6 +71,24 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
 std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
                                                int reach, int finish_row, size_t merged = 6);
 
+// What a quick hand does on a level, one pointer event a move, from the start point: a flick of
+// at most 40 px over the thinnest wall below or into the finish band (then on to the finish
+// from where it landed, as if unnoticed); the longest straight move of 24 to 80 px along the
+// path (then on to the finish); the middle of the path at 8 px a move; or a move from the path
+// out of the window.
+enum class quick_hand {
+   flick_over_wall,
+   straight_run,
+   middle_at_8px,
+   flick_into_band,
+   out_of_window
+};
+
+// The moves of `kind` through `image`, the picture of a level with the start point (400, 570);
+// fails naming what the picture lacks for it.
+::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
+                                            std::vector<route_point> &steps);
+
 // Moves the real pointer through `route`, each move once the game has had time to see it on
 // its own: the library has taken it (`library_has`, in the game's own process; otherwise
 // `input_s` seconds, more than the library's input thread takes between two readings, which a

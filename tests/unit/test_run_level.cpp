@@ -7,8 +7,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,68 +269,38 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
    std::string pack;
    ASSERT_TRUE(draw_level_pack("8317", "hard", pack));
 
-   enum class hand { flick_over_wall, straight_run, middle_at_8px, flick_into_band, out_of_window };
    struct quick_case {
       bool generated;
       int counter;
-      hand kind;
+      quick_hand kind;
       bool finished;
    };
    const quick_case cases[] = {
-      {false, 2, hand::flick_over_wall, false}, {false, 3, hand::flick_over_wall, false},
-      {true, 1, hand::flick_over_wall, false},  {true, 2, hand::flick_over_wall, false},
-      {true, 3, hand::flick_over_wall, false},  {false, 3, hand::straight_run, true},
-      {true, 3, hand::straight_run, true},      {false, 3, hand::middle_at_8px, true},
-      {true, 3, hand::middle_at_8px, true},     {true, 2, hand::flick_into_band, false},
-      {true, 3, hand::flick_into_band, false},  {false, 0, hand::out_of_window, false},
+      {false, 2, quick_hand::flick_over_wall, false},
+      {false, 3, quick_hand::flick_over_wall, false},
+      {true, 1, quick_hand::flick_over_wall, false},
+      {true, 2, quick_hand::flick_over_wall, false},
+      {true, 3, quick_hand::flick_over_wall, false},
+      {false, 3, quick_hand::straight_run, true},
+      {true, 3, quick_hand::straight_run, true},
+      {false, 3, quick_hand::middle_at_8px, true},
+      {true, 3, quick_hand::middle_at_8px, true},
+      {true, 2, quick_hand::flick_into_band, false},
+      {true, 3, quick_hand::flick_into_band, false},
+      {false, 0, quick_hand::out_of_window, false},
    };
    const char *const kind_names[] = {"flick over a wall", "straight run", "middle at 8 px",
                                      "flick into the finish band", "out of the window"};
-   const pixel_box label_box{370, 10, 425, 17};
    for (const quick_case &c : cases) {
       const std::string folder = c.generated ? pack : std::string(GAME_DIR);
       const std::string file = folder + "/BITMAP/" + char('a' + c.counter) + ".bmp";
       SCOPED_TRACE(file + ": " + kind_names[static_cast<int>(c.kind)]);
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      const std::vector<route_point> moves = hand_route(image, {400, 570}, 38, label_box);
-      ASSERT_FALSE(moves.empty());
-      // The positions the hand takes, as a list of single moves.
       std::vector<route_point> steps;
-      const auto up_to = [&](size_t last) {
-         steps.assign(moves.begin() + 1, moves.begin() + last + 1);
-      };
-      if (c.kind == hand::flick_over_wall || c.kind == hand::flick_into_band) {
-         const std::optional<hand_jump> flick =
-            longest_flick(image, moves, 40, 38, c.kind == hand::flick_into_band);
-         ASSERT_TRUE(flick) << "no flick of 40 px or less over a wall";
-         up_to(flick->from);
-         steps.push_back(flick->via);
-         steps.push_back(flick->to);
-         // Unnoticed, the flick would leave the hand free to finish from where it landed.
-         const std::vector<route_point> rest = hand_route(image, flick->to, 38, label_box);
-         steps.insert(steps.end(), rest.begin(), rest.end());
-         std::cout << file << ": flick from " << flick->via.x << "," << flick->via.y << " to "
-                   << flick->to.x << "," << flick->to.y << " skips " << flick->gained
-                   << " px of path\n";
-      } else if (c.kind == hand::straight_run) {
-         const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, 38);
-         ASSERT_TRUE(run);
-         const route_point from = moves[run->from];
-         const int length_squared = (from.x - run->to.x) * (from.x - run->to.x) +
-                                    (from.y - run->to.y) * (from.y - run->to.y);
-         ASSERT_GE(length_squared, 24 * 24) << "no straight stretch of 24 px on the route";
-         up_to(run->from);
-         steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
-      } else if (c.kind == hand::middle_at_8px) {
-         const std::vector<route_point> middle = middle_route(image, {400, 570}, 38, label_box);
-         for (size_t at = 8; at < middle.size() + 7; at += 8)
-            steps.push_back(middle[std::min(at, middle.size() - 1)]);
-      } else {
-         up_to(std::min<size_t>(10, moves.size() - 1));
-         steps.push_back({steps.back().x, 620});
-      }
+      const ::testing::AssertionResult planned = quick_hand_moves(image, c.kind, steps);
       destroy_bitmap(image);
+      ASSERT_TRUE(planned);
       ASSERT_EQ(chdir(folder.c_str()), 0);
       const bool finished =
          play(c.counter, [&](harness::XClient &h) { walk_route(h, steps, getpid(), library_has); });
