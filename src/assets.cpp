@@ -21,21 +21,12 @@
 
 namespace {
 
-const char *const picture_files[] = {
-   "BITMAP/menu.bmp", "BITMAP/menu_start.bmp", "BITMAP/menu_help.bmp", "BITMAP/menu_exit.bmp",
-   "BITMAP/help.bmp", "BITMAP/menu_back.bmp",  "BITMAP/cursor.bmp",    "BITMAP/a.bmp",
-   "BITMAP/b.bmp",    "BITMAP/c.bmp",          "BITMAP/d.bmp",         "BITMAP/scary.bmp",
-};
-
 const char working_directory_hint[] =
    "start the game from the folder that holds its BITMAP and SOUND folders";
 
 // Far more than any picture (an 800 x 600 picture at 32 bits is under 2 MiB) or any sound the
 // game plays (the longest plays for five seconds), yet small enough that holding it is harmless.
 const char too_large[] = "is larger than 16 MiB, far more than any picture or sound of the game";
-
-const int window_width = 800;
-const int window_height = 600;
 
 // Header sizes, depths and compressions that the library's BMP loader reads safely. Its
 // run-length decoder (compressions 1 and 2) writes wherever the stream's runs and jumps lead,
@@ -341,7 +332,8 @@ BITMAP *picture_from_bytes(const std::string &bytes)
 
 bool pictures_present()
 {
-   for (const char *path : picture_files) {
+   for (const picture_entry &picture : pictures) {
+      const char *path = picture.file;
       struct stat status {};
       int descriptor = -1;
       const asset_file file = open_asset_file(path, status, descriptor);

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "layout.h"
+
 struct BITMAP;
 struct MIDI;
 struct SAMPLE;
-
-enum class picture_size { full_window, sprite };
 
 // No picture or sound of the game comes near this; a file beyond it is refused unread.
 const long asset_size_limit = 16L * 1024 * 1024;

@@ -34,7 +34,8 @@ void request_sound()
 
 void draw_notice(BITMAP *target, const char *text, int top)
 {
-   textout_centre_ex(target, font, text, 400, top, makecol(255, 0, 0), makecol(255, 200, 100));
+   textout_centre_ex(target, font, text, window_width / 2, top, makecol(255, 0, 0),
+                     makecol(255, 200, 100));
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ void completed_sound()
 
 void completed(int red)
 {
-   textout_centre_ex(screen, font, "COMPLETED", 400, 250, makecol(red, 255, 0),
+   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, 250, makecol(red, 255, 0),
                      makecol(100, 105, 155));
 }
 
@@ -87,11 +88,11 @@ void gameover()
    MIDI *music = read_music("SOUND/gameover.mid");
    play_midi(music, FALSE);
 
-   BITMAP *picture = create_bitmap(800, 600);
+   BITMAP *picture = create_bitmap(window_width, window_height);
    clear_to_color(picture, makecol(0, 0, 0));
    draw_notice(picture, "GAME OVER", 300);
    draw_notice(picture, "try again: ENTER", 330);
-   blit(picture, screen, 0, 0, 0, 0, 800, 600);
+   blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    readkey();
 
@@ -107,9 +108,9 @@ void scary()
    set_volume(200, 0);
    // This is the last screen of the game: a picture that went bad since start-up is not worth
    // ending the game over, so the screen goes on in black.
-   BITMAP *picture = read_picture("BITMAP/scary.bmp", picture_size::full_window);
+   BITMAP *picture = read_picture(scary_picture, picture_size::full_window);
    if (picture)
-      blit(picture, screen, 0, 0, 0, 0, 800, 600);
+      blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
    else
       clear_to_color(screen, makecol(0, 0, 0));
    SAMPLE *scream = read_sound("SOUND/scary_sound.wav");

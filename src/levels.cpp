@@ -12,34 +12,10 @@
 
 namespace {
 
-struct level {
-   const char *image_file;
-   int reference_x;
-   int reference_y;
-   int banner_red;
-};
-
-const level levels[] = {
-   {"BITMAP/a.bmp", 404, 571, 50},
-   {"BITMAP/b.bmp", 429, 586, 100},
-   {"BITMAP/c.bmp", 420, 580, 100},
-   {"BITMAP/d.bmp", 400, 570, 0},  // the last level ends in the scary screen, not a banner
-};
-
-const int last_level = 3;
-const int start_x = 400;
-const int start_y = 570;
-const int finish_row = 38;
 // The start point as the library packs a position into mouse_pos.
-const int start_position = start_x << 16 | start_y;
+const int start_position = start_point.x << 16 | start_point.y;
 // No position the library reports: a column or row never reaches 0xffff.
 const int no_position = -1;
-// The start pad, which holds the start point; where the move to the start point is lost, the
-// run begins once the pointer is on it.
-const int pad_left = 368;
-const int pad_top = 554;
-const int pad_right = 455;
-const int pad_bottom = 587;
 
 // Outside the window the library keeps the last position it saw inside, which may be on the
 // path: a pointer that leaves the window, or a window dropped over the game, must end the run
@@ -54,7 +30,8 @@ void draw_label(BITMAP *image, int counter)
 {
    char label[sizeof "LEVEL -2147483648"];
    std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
-   textout_ex(image, font, label, 370, 10, makecol(0, 0, 255), makecol(255, 200, 100));
+   textout_ex(image, font, label, label_box.left, label_box.top, makecol(0, 0, 255),
+              makecol(255, 200, 100));
 }
 
 // The pointer is moved before the picture is copied: a compositing window manager (metacity's,
@@ -65,7 +42,7 @@ void show_level(BITMAP *image, pointer_move move)
 {
    sprite_off_for_copy(move);
    if (move != pointer_move::lost)
-      position_mouse(start_x, start_y);
+      position_mouse(start_point.x, start_point.y);
    blit(image, screen, 0, 0, 0, 0, image->w, image->h);
    sprite_back_after_copy(move);
 }
@@ -98,8 +75,8 @@ int pointer_reaches_pad(BITMAP *image, int path_colour)
       const int position = mouse_pos;
       const int x = position >> 16;
       const int y = position & 0xffff;
-      if (pointer_in_window() && x >= pad_left && x <= pad_right && y >= pad_top &&
-          y <= pad_bottom && getpixel(image, x, y) == path_colour)
+      if (pointer_in_window() && x >= start_pad.left && x <= start_pad.right &&
+          y >= start_pad.top && y <= start_pad.bottom && getpixel(image, x, y) == path_colour)
          return position;
       rest(10);
    }
@@ -112,7 +89,8 @@ int line_start(BITMAP *image, int path_colour, pointer_move move)
 {
    if (move == pointer_move::lost)
       return pointer_reaches_pad(image, path_colour);
-   if (pointer_brought_in(image, move) && getpixel(image, start_x, start_y) == path_colour)
+   if (pointer_brought_in(image, move) &&
+       getpixel(image, start_point.x, start_point.y) == path_colour)
       return start_position;
    return no_position;
 }
@@ -153,12 +131,12 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
 
 bool run_level(int counter, pointer_move move)
 {
-   const level &row = levels[counter];
+   const level_entry &row = levels[counter];
    BITMAP *image = load_picture(row.image_file, picture_size::full_window);
    draw_label(image, counter);
    pointer_for_run(move);
    show_level(image, move);
-   const int path_colour = getpixel(image, row.reference_x, row.reference_y);
+   const int path_colour = getpixel(image, row.reference.x, row.reference.y);
    const int start = line_start(image, path_colour, move);
    const bool finished = start != no_position && pointer_kept_on_path(image, path_colour, start);
    pointer_after_run(move);
@@ -170,7 +148,7 @@ void play_game(MIDI **level_music)
 {
    stop_sound();
    int counter = 0;
-   BITMAP *pointer_sprite = load_picture("BITMAP/cursor.bmp", picture_size::sprite);
+   BITMAP *pointer_sprite = load_picture(pointer_picture, picture_size::sprite);
    set_mouse_sprite(pointer_sprite);
    // The library's own arrow points from a pixel inside its outline; the sprite's tip is its
    // top-left pixel, and the tip must be where the path is tested.
@@ -189,7 +167,7 @@ void play_game(MIDI **level_music)
          if (!run_level(counter, move)) {
             gameover();
             level_failed = true;
-         } else if (counter < last_level) {
+         } else if (counter < level_count - 1) {
             completed(levels[counter].banner_red);
             ++counter;
             stop_sound();

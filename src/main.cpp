@@ -64,7 +64,7 @@ int main()
    if (install_mouse() < 0)
       return start_up_failed("install the mouse");
    set_color_depth(32);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_width, window_height, 0, 0) != 0)
       return start_up_failed("open the 800 x 600 window");
    // The window system draws the pointer: a pointer the library drew itself would be wiped by
    // every whole-picture copy and would leave a stale patch behind when moved.

@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 
 #include "assets.h"
@@ -11,33 +12,7 @@
 
 namespace {
 
-struct screen_area {
-   int left, top, right, bottom;  // inclusive
-};
-
-enum class hotspot_click { play, open_help, quit };
-
-struct menu_hotspot {
-   screen_area area;
-   const char *highlight_file;
-   int highlight_x;
-   int highlight_y;
-   hotspot_click click;
-};
-
-const menu_hotspot menu_hotspots[] = {
-   {{234, 217, 576, 293}, "BITMAP/menu_start.bmp", 228, 211, hotspot_click::play},
-   {{263, 331, 543, 405}, "BITMAP/menu_help.bmp", 257, 325, hotspot_click::open_help},
-   {{279, 444, 526, 517}, "BITMAP/menu_exit.bmp", 273, 438, hotspot_click::quit},
-};
-const std::size_t menu_hotspot_count = sizeof menu_hotspots / sizeof menu_hotspots[0];
-
-// The back button runs to the window's bottom-right corner.
-const screen_area back_hotspot = {569, 525, 799, 599};
-const int back_highlight_x = 564;
-const int back_highlight_y = 520;
-
-bool pointer_inside(const screen_area &area)
+bool pointer_inside(const screen_box &area)
 {
    // Read in one go, so the column and the row come from the same moment.
    const int position = mouse_pos;
@@ -52,23 +27,23 @@ bool left_button_down()
 }
 
 // Composes the lit frame off screen, so the screen never shows the background without it.
-void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, int x, int y)
+void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_point corner)
 {
-   blit(background, work, 0, 0, 0, 0, 800, 600);
-   draw_sprite(work, highlight, x, y);
-   blit(work, screen, 0, 0, 0, 0, 800, 600);
+   blit(background, work, 0, 0, 0, 0, window_width, window_height);
+   draw_sprite(work, highlight, corner.x, corner.y);
+   blit(work, screen, 0, 0, 0, 0, window_width, window_height);
 }
 
 }  // namespace
 
 menu_choice main_menu(MIDI **level_music)
 {
-   BITMAP *background = load_picture("BITMAP/menu.bmp", picture_size::full_window);
-   BITMAP *highlights[menu_hotspot_count];
-   for (std::size_t i = 0; i < menu_hotspot_count; ++i)
-      highlights[i] = load_picture(menu_hotspots[i].highlight_file, picture_size::sprite);
-   BITMAP *work = create_bitmap(800, 600);
-   blit(background, screen, 0, 0, 0, 0, 800, 600);
+   BITMAP *background = load_picture(menu_picture, picture_size::full_window);
+   BITMAP *highlights[std::size(menu_buttons)];
+   for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
+      highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
+   BITMAP *work = create_bitmap(window_width, window_height);
+   blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    start_sound(level_music);
 
    // A click is the button being down while a hotspot holding the pointer is tested, wherever
@@ -79,20 +54,19 @@ menu_choice main_menu(MIDI **level_music)
          choice = menu_choice::play;
          break;
       }
-      for (std::size_t i = 0; i < menu_hotspot_count && !choice; ++i) {
-         const menu_hotspot &hotspot = menu_hotspots[i];
-         if (!pointer_inside(hotspot.area))
+      for (std::size_t i = 0; i < std::size(menu_buttons) && !choice; ++i) {
+         const menu_button &button = menu_buttons[i];
+         if (!pointer_inside(button.area))
             continue;
          const bool clicked = left_button_down();
-         if (clicked && hotspot.click == hotspot_click::play) {
+         if (clicked && button.action == button_action::play) {
             choice = menu_choice::play;
-         } else if (clicked && hotspot.click == hotspot_click::quit) {
+         } else if (clicked && button.action == button_action::quit) {
             choice = menu_choice::quit;
          } else {
             if (clicked)
                help();
-            show_highlight(work, background, highlights[i], hotspot.highlight_x,
-                           hotspot.highlight_y);
+            show_highlight(work, background, highlights[i], button.sprite_corner);
          }
       }
    }
@@ -106,10 +80,10 @@ menu_choice main_menu(MIDI **level_music)
 
 void help()
 {
-   BITMAP *picture = load_picture("BITMAP/help.bmp", picture_size::full_window);
-   BITMAP *back_highlight = load_picture("BITMAP/menu_back.bmp", picture_size::sprite);
-   BITMAP *work = create_bitmap(800, 600);
-   blit(picture, screen, 0, 0, 0, 0, 800, 600);
+   BITMAP *picture = load_picture(help_picture, picture_size::full_window);
+   BITMAP *back_highlight = load_picture(back_button.lit_file, picture_size::sprite);
+   BITMAP *work = create_bitmap(window_width, window_height);
+   blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    for (;;) {
       if (key[KEY_ESC]) {
@@ -117,12 +91,12 @@ void help()
          readkey();
          break;
       }
-      if (pointer_inside(back_hotspot)) {
+      if (pointer_inside(back_button.area)) {
          if (left_button_down())
             break;
-         show_highlight(work, picture, back_highlight, back_highlight_x, back_highlight_y);
+         show_highlight(work, picture, back_highlight, back_button.sprite_corner);
       } else {
-         blit(picture, screen, 0, 0, 0, 0, 800, 600);
+         blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
       }
    }
 

@@ -18,64 +18,15 @@
 
 namespace {
 
-const int window_w = 800;
-const int window_h = 600;
-
-enum class role { screen, button, pointer };
-
-struct picture_rule {
-   const char *name;  // under BITMAP/
-   role kind;
-   pixel_point corner;  // where the game draws a button
-   pixel_box hotspot;   // where the menu answers a click, which the lit button must cover
-};
-
-const picture_rule pictures[] = {
-   {"menu.bmp", role::screen, {}, {}},
-   {"menu_start.bmp", role::button, {228, 211}, {234, 217, 576, 293}},
-   {"menu_help.bmp", role::button, {257, 325}, {263, 331, 543, 405}},
-   {"menu_exit.bmp", role::button, {273, 438}, {279, 444, 526, 517}},
-   {"help.bmp", role::screen, {}, {}},
-   {"menu_back.bmp", role::button, {564, 520}, {569, 525, 799, 599}},
-   {"cursor.bmp", role::pointer, {}, {}},
-   {"a.bmp", role::screen, {}, {}},
-   {"b.bmp", role::screen, {}, {}},
-   {"c.bmp", role::screen, {}, {}},
-   {"d.bmp", role::screen, {}, {}},
-   {"scary.bmp", role::screen, {}, {}},
-};
-
-struct level_rule {
-   const char *name;
-   int number;
-   pixel_point reference;  // where the game reads the path colour
-};
-
-const level_rule levels[] = {
-   {"a.bmp", 1, {404, 571}},
-   {"b.bmp", 2, {429, 586}},
-   {"c.bmp", 3, {420, 580}},
-   {"d.bmp", 4, {400, 570}},
-};
-
-const pixel_point start_point = {400, 570};
-const int finish_row = 38;
-const pixel_box label_box = {370, 10, 425, 17};
-
-// Below the finish band the path keeps this many pixels of wall from the window's left, right
-// and bottom edges: a quick hand moves some 15 px between two looks at the pointer, and a move
-// from the path straight out of the window would be seen neither on the wall nor outside.
-const int edge_margin = 12;
-
 struct window_edge {
    const char *name;
    bool (*too_close)(int x, int y);
 };
 
 const window_edge margined_edges[] = {
-   {"left", [](int x, int) { return x < edge_margin; }},
-   {"right", [](int x, int) { return x >= window_w - edge_margin; }},
-   {"bottom", [](int, int y) { return y >= window_h - edge_margin; }},
+   {"left", [](int x, int) { return x < wall_margin; }},
+   {"right", [](int x, int) { return x >= window_width - wall_margin; }},
+   {"bottom", [](int, int y) { return y >= window_height - wall_margin; }},
 };
 
 struct bitmap_deleter {
@@ -137,38 +88,38 @@ bool has_pink(BITMAP *picture)
 // Returns true when the picture may be checked as a level.
 bool check_screen(BITMAP *picture, const std::string &shown, Report &report)
 {
-   if (picture->w == window_w && picture->h == window_h)
+   if (picture->w == window_width && picture->h == window_height)
       return true;
    report.fault(shown, text("%d x %d pixels, must be exactly %d x %d", picture->w, picture->h,
-                            window_w, window_h));
+                            window_width, window_height));
    return false;
 }
 
-void check_button(BITMAP *picture, const picture_rule &rule, const std::string &shown,
+void check_button(BITMAP *picture, const menu_button &button, const std::string &shown,
                   Report &report)
 {
-   const int right = rule.corner.x + picture->w - 1;
-   const int bottom = rule.corner.y + picture->h - 1;
-   if (right >= window_w || bottom >= window_h)
+   const screen_point corner = button.sprite_corner;
+   const int right = corner.x + picture->w - 1;
+   const int bottom = corner.y + picture->h - 1;
+   if (right >= window_width || bottom >= window_height)
       report.fault(shown,
                    text("%d x %d pixels placed at (%d, %d) reach past the %d x %d window",
-                        picture->w, picture->h, rule.corner.x, rule.corner.y, window_w, window_h));
-   const pixel_box &hot = rule.hotspot;
-   if (rule.corner.x > hot.left || rule.corner.y > hot.top || right < hot.right ||
-       bottom < hot.bottom)
+                        picture->w, picture->h, corner.x, corner.y, window_width, window_height));
+   const screen_box &hot = button.area;
+   if (corner.x > hot.left || corner.y > hot.top || right < hot.right || bottom < hot.bottom)
       report.fault(shown, text("placed at (%d, %d) it covers x %d..%d y %d..%d, which does not "
                                "frame its hotspot x %d..%d y %d..%d",
-                               rule.corner.x, rule.corner.y, rule.corner.x, right, rule.corner.y,
-                               bottom, hot.left, hot.right, hot.top, hot.bottom));
+                               corner.x, corner.y, corner.x, right, corner.y, bottom, hot.left,
+                               hot.right, hot.top, hot.bottom));
    if (!has_pink(picture))
       report.fault(shown, "no transparent pixels (pink, 255 0 255)");
 }
 
 void check_pointer(BITMAP *picture, const std::string &shown, Report &report)
 {
-   if (picture->w > window_w || picture->h > window_h)
+   if (picture->w > window_width || picture->h > window_height)
       report.fault(shown, text("%d x %d pixels, larger than the %d x %d window", picture->w,
-                               picture->h, window_w, window_h));
+                               picture->h, window_width, window_height));
    if (!has_pink(picture))
       report.fault(shown, "no transparent pixels (pink, 255 0 255)");
    if (getpixel(picture, 0, 0) == pink())
@@ -186,19 +137,20 @@ void check_edge_margin(BITMAP *picture, int path_colour, const std::string &show
             if (found)
                report.fault(shown, text("the path comes within %d px of the window's %s edge "
                                         "at (%d, %d); only the finish band (rows 0..%d) may",
-                                        edge_margin, edge.name, x, y, finish_row));
+                                        wall_margin, edge.name, x, y, finish_row));
          }
       }
    }
 }
 
-void check_level(BITMAP *picture, const level_rule &level, const std::string &shown, Report &report)
+void check_level(BITMAP *picture, int number, const std::string &shown, Report &report)
 {
-   const int path_colour = getpixel(picture, level.reference.x, level.reference.y);
+   const screen_point reference = levels[number - 1].reference;
+   const int path_colour = getpixel(picture, reference.x, reference.y);
    check_edge_margin(picture, path_colour, shown, report);
    if (getpixel(picture, start_point.x, start_point.y) != path_colour) {
       report.fault(shown, text("the start point (%d, %d) is not the path colour read at (%d, %d)",
-                               start_point.x, start_point.y, level.reference.x, level.reference.y));
+                               start_point.x, start_point.y, reference.x, reference.y));
       return;
    }
    const std::optional<route_room> route =
@@ -211,8 +163,7 @@ void check_level(BITMAP *picture, const level_rule &level, const std::string &sh
    }
    report.note(text("level %d (%s): route found, narrowest width %d px at (%d, %d): twice the "
                     "distance from there to the nearest wall pixel, less one",
-                    level.number, shown.c_str(), route->width, route->tightest.x,
-                    route->tightest.y));
+                    number, shown.c_str(), route->width, route->tightest.x, route->tightest.y));
 }
 
 }  // namespace
@@ -236,23 +187,27 @@ void check_pictures(const std::string &folder, Report &report)
       report.fault("BITMAP/", "no such folder");
       return;
    }
-   for (const picture_rule &rule : pictures) {
-      const std::string shown = std::string("BITMAP/") + rule.name;
+   for (const picture_entry &entry : pictures) {
+      const std::string shown = entry.file;
       const bitmap_ptr picture = load_checked(folder + "/" + shown, shown, report);
       if (!picture)
          continue;
-      switch (rule.kind) {
-      case role::screen:
+      switch (entry.role) {
+      case picture_role::screen:
          if (check_screen(picture.get(), shown, report)) {
-            for (const level_rule &level : levels)
-               if (shown == std::string("BITMAP/") + level.name)
-                  check_level(picture.get(), level, shown, report);
+            for (int number = 1; number <= level_count; ++number)
+               if (shown == levels[number - 1].image_file)
+                  check_level(picture.get(), number, shown, report);
          }
          break;
-      case role::button:
-         check_button(picture.get(), rule, shown, report);
+      case picture_role::button:
+         for (const menu_button &button : menu_buttons)
+            if (shown == button.lit_file)
+               check_button(picture.get(), button, shown, report);
+         if (shown == back_button.lit_file)
+            check_button(picture.get(), back_button, shown, report);
          break;
-      case role::pointer:
+      case picture_role::pointer:
          check_pointer(picture.get(), shown, report);
          break;
       }

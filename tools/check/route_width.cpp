@@ -22,7 +22,7 @@ const double no_wall = 1e12;
 
 // Whether each pixel is a wall, row by row. A 32-bit memory bitmap, as the checker loads every
 // picture, is read straight from its rows: getpixel's call per pixel cost more than the rest.
-std::vector<char> walls_of(BITMAP *image, int path_colour, pixel_box covered)
+std::vector<char> walls_of(BITMAP *image, int path_colour, screen_box covered)
 {
    const int width = image->w;
    const int height = image->h;
@@ -89,8 +89,8 @@ double wall_distance(const int *row, int width, int x)
 
 }  // namespace
 
-std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_box covered,
-                                         pixel_point start, int finish_row)
+std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, screen_box covered,
+                                         screen_point start, int finish_row)
 {
    const int width = image->w;
    const int height = image->h;
@@ -134,7 +134,7 @@ std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_b
             {static_cast<int>(tightest % width), static_cast<int>(tightest / width)}};
       }
       for (const pixel_step step : side_steps) {
-         const pixel_point next{x + step.dx, y + step.dy};
+         const screen_point next{x + step.dx, y + step.dy};
          if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
             continue;
          const std::size_t at = index(next.x, next.y);

@@ -3,20 +3,13 @@
 
 #include <optional>
 
+#include "layout.h"
+
 struct BITMAP;
 
-struct pixel_point {
-   int x;
-   int y;
-};
-
-struct pixel_box {
-   int left, top, right, bottom;  // inclusive
-};
-
 struct route_room {
-   int width;             // narrowest width, in pixels
-   pixel_point tightest;  // where it is narrowest, the first such place from the start
+   int width;              // narrowest width, in pixels
+   screen_point tightest;  // where it is narrowest, the first such place from the start
 };
 
 // A wall is any pixel of `image` not of exactly `path_colour`, and every pixel of `covered`;
@@ -28,5 +21,5 @@ struct route_room {
 // the nearest wall pixel's centre, in a straight line) less one, rounded down: a corridor N
 // pixels wide along a row or a column measures N when N is odd, N - 1 when it is even, and
 // about as much at any slant. Empty when there is no route at all.
-std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, pixel_box covered,
-                                         pixel_point start, int finish_row);
+std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, screen_box covered,
+                                         screen_point start, int finish_row);

@@ -1,0 +1,115 @@
+// Where everything is: the window, the picture files, the menu buttons, the levels, the start
+// and the finish. The game, its tools, benchmarks and test harness all read these; moving a
+// button or widening the margin is an edit here and nowhere else.
+#pragma once
+
+inline constexpr int window_width = 800;
+inline constexpr int window_height = 600;
+
+struct screen_point {
+   int x, y;
+};
+
+// Inclusive on all four sides, as the game tests the pointer against it.
+struct screen_box {
+   int left, top, right, bottom;
+};
+
+enum class button_action { play, open_help, quit, back };
+
+// A button answers a click inside its area; under the pointer its lit sprite is drawn with its
+// top-left corner at sprite_corner, a little larger than the area, clipped by the window.
+struct menu_button {
+   const char *label;
+   screen_box area;
+   const char *lit_file;
+   screen_point sprite_corner;
+   int sprite_width, sprite_height;
+   button_action action;
+};
+
+inline constexpr menu_button menu_buttons[] = {
+   {"Start",
+    {234, 217, 576, 293},
+    "BITMAP/menu_start.bmp",
+    {228, 211},
+    355,
+    89,
+    button_action::play},
+   {"Help",
+    {263, 331, 543, 405},
+    "BITMAP/menu_help.bmp",
+    {257, 325},
+    293,
+    87,
+    button_action::open_help},
+   {"Exit", {279, 444, 526, 517}, "BITMAP/menu_exit.bmp", {273, 438}, 260, 86, button_action::quit},
+};
+
+// The help screen's one button runs to the window's bottom-right corner.
+inline constexpr menu_button back_button = {
+   "Back", {569, 525, 799, 599}, "BITMAP/menu_back.bmp", {564, 520}, 236, 80, button_action::back};
+
+struct level_entry {
+   const char *image_file;
+   screen_point reference;  // the pixel whose colour is the level's path colour
+   int banner_red;          // the red of "COMPLETED" after the level; the last has no banner
+};
+
+inline constexpr level_entry levels[] = {
+   {"BITMAP/a.bmp", {404, 571}, 50},
+   {"BITMAP/b.bmp", {429, 586}, 100},
+   {"BITMAP/c.bmp", {420, 580}, 100},
+   {"BITMAP/d.bmp", {400, 570}, 0},
+};
+inline constexpr int level_count = sizeof levels / sizeof levels[0];
+
+// The full-window pictures that are not levels.
+inline constexpr char menu_picture[] = "BITMAP/menu.bmp";
+inline constexpr char help_picture[] = "BITMAP/help.bmp";
+inline constexpr char scary_picture[] = "BITMAP/scary.bmp";
+// The pointer's sprite during a level; its top-left pixel is the point that is tested.
+inline constexpr char pointer_picture[] = "BITMAP/cursor.bmp";
+
+// A picture fills the window, or is a sprite drawn over another.
+enum class picture_size { full_window, sprite };
+
+enum class picture_role { screen, button, pointer };
+
+struct picture_entry {
+   const char *file;  // under the game's folder
+   picture_size size;
+   picture_role role;
+};
+
+// Every picture the game reads.
+inline constexpr picture_entry pictures[] = {
+   {menu_picture, picture_size::full_window, picture_role::screen},
+   {menu_buttons[0].lit_file, picture_size::sprite, picture_role::button},
+   {menu_buttons[1].lit_file, picture_size::sprite, picture_role::button},
+   {menu_buttons[2].lit_file, picture_size::sprite, picture_role::button},
+   {help_picture, picture_size::full_window, picture_role::screen},
+   {back_button.lit_file, picture_size::sprite, picture_role::button},
+   {pointer_picture, picture_size::sprite, picture_role::pointer},
+   {levels[0].image_file, picture_size::full_window, picture_role::screen},
+   {levels[1].image_file, picture_size::full_window, picture_role::screen},
+   {levels[2].image_file, picture_size::full_window, picture_role::screen},
+   {levels[3].image_file, picture_size::full_window, picture_role::screen},
+   {scary_picture, picture_size::full_window, picture_role::screen},
+};
+
+// Where each try begins, and the pad around it that tells a start that was never moved to.
+inline constexpr screen_point start_point = {400, 570};
+inline constexpr screen_box start_pad = {368, 554, 455, 587};
+
+// A pointer at or above this row has finished the level.
+inline constexpr int finish_row = 38;
+
+// "LEVEL n" is written into the level's picture here, in the library's 8 x 8 font; the box
+// holds the widest label, "LEVEL 4".
+inline constexpr screen_box label_box = {370, 10, 425, 17};
+
+// Below the finish band the path keeps this many pixels of wall from the window's left, right
+// and bottom edges: a quick hand moves some 15 px between two looks at the pointer, and a move
+// from the path straight out of the window would be seen neither on the wall nor outside.
+inline constexpr int wall_margin = 12;
