@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "assets.h"
+#include "layout.h"
 #include "pictures_art.h"
 
 namespace art {
@@ -299,7 +300,7 @@ int Random::below(int n)
 
 void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
 {
-   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, 600);
+   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_height);
    add_stop(gradient, 0, top);
    add_stop(gradient, 1, bottom);
    cairo_set_source(cr, gradient);
@@ -320,7 +321,8 @@ void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, doubl
 
 void vignette(cairo_t *cr, double strength)
 {
-   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
+   const double x = window_width / 2, y = window_height / 2;
+   cairo_pattern_t *shade = cairo_pattern_create_radial(x, y, 250, x, y, 560);
    add_stop(shade, 0, {0, 0, 0}, 0);
    add_stop(shade, 1, {0, 0, 0}, strength);
    cairo_set_source(cr, shade);
@@ -328,8 +330,8 @@ void vignette(cairo_t *cr, double strength)
    // out of the paint, which changes no pixel and saves a quarter of the work.
    cairo_save(cr);
    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-   cairo_rectangle(cr, 0, 0, 800, 600);
-   cairo_rectangle(cr, 224, 124, 352, 352);
+   cairo_rectangle(cr, 0, 0, window_width, window_height);
+   cairo_rectangle(cr, x - 176, y - 176, 352, 352);
    cairo_clip(cr);
    cairo_paint(cr);
    cairo_restore(cr);

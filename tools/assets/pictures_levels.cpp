@@ -5,28 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "pictures_art.h"
 
 namespace art {
 namespace {
 
-constexpr int window_w = 800;
-constexpr int window_h = 600;
 constexpr double pi = 3.14159265358979323846;
 
-// The game: rows 0..finish_row finish a level; it paints "LEVEL n" over the label box.
-constexpr int finish_row = 38;
-constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
 constexpr Rgb label_paper = {255, 200, 100};
 
-// The start pad holds the start point (400, 570) and every level's reference point, the lowest
-// of them (429, 586). Below the finish band the path keeps edge_margin pixels of wall from the
-// window's sides and bottom, more than a quick hand moves between two looks at the pointer, so
-// no move steps from the path straight out of the window.
-constexpr int edge_margin = 12;
-constexpr double pad_x = 368, pad_y = 554, pad_w = 88, pad_h = window_h - edge_margin - pad_y,
-                 pad_r = 12;
-constexpr double route_start_x = 412, route_start_y = 562;  // its round end stays in the pad
+// The pad is the game's start pad, which holds the start point and every level's reference
+// point; the route leaves it from the middle, its round end inside.
+constexpr double pad_x = start_pad.left, pad_y = start_pad.top,
+                 pad_w = start_pad.right + 1 - start_pad.left,
+                 pad_h = start_pad.bottom + 1 - start_pad.top, pad_r = 12;
+constexpr double route_start_x = pad_x + pad_w / 2, route_start_y = pad_y + 8;
 
 struct Point {
    double x, y;
@@ -135,12 +129,12 @@ void meadow(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {118, 178, 74}, {62, 128, 52});
    for (int i = 0; i < 14; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(60, 150),
-                i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(60, 150), i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
    // Tufts of grass.
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 520; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const Rgb blade = random.below(3) == 0 ? Rgb{168, 214, 96} : Rgb{40, 96, 38};
       set_colour(cr, blade, 0.55);
       cairo_set_line_width(cr, 1.6);
@@ -174,12 +168,13 @@ void lagoon(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {24, 104, 150}, {10, 48, 96});
    for (int i = 0; i < 10; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 180),
-                {60, 170, 200}, 0.25);
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(80, 180), {60, 170, 200}, 0.25);
    // Ripples.
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 150; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), len = random.range(14, 40);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   len = random.range(14, 40);
       set_colour(cr, {190, 236, 255}, random.range(0.18, 0.4));
       cairo_set_line_width(cr, 1.5);
       cairo_move_to(cr, x - len, y);
@@ -217,7 +212,8 @@ void lagoon(cairo_t *cr, Random &random)
       }
    }
    for (int i = 0; i < 60; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(1.5, 4);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   r = random.range(1.5, 4);
       set_colour(cr, {220, 246, 255}, 0.5);
       cairo_set_line_width(cr, 1);
       cairo_arc(cr, x, y, r, 0, 2 * pi);
@@ -239,9 +235,9 @@ void canyon(cairo_t *cr, Random &random)
       const double phase = random.range(0, 2 * pi), amplitude = random.range(4, 12);
       cairo_new_path(cr);
       cairo_move_to(cr, 0, y + amplitude * std::sin(phase));
-      for (int x = 0; x <= 800; x += 10)
+      for (int x = 0; x <= window_width; x += 10)
          cairo_line_to(cr, x, y + amplitude * std::sin(phase + x / 90.0));
-      for (int x = 800; x >= 0; x -= 10)
+      for (int x = window_width; x >= 0; x -= 10)
          cairo_line_to(cr, x, y + thickness + amplitude * std::sin(phase + 0.7 + x / 80.0));
       cairo_close_path(cr);
       set_colour(cr, strata[band % 6], 0.55);
@@ -251,7 +247,7 @@ void canyon(cairo_t *cr, Random &random)
    }
    // Pebbles and cracks.
    for (int i = 0; i < 160; ++i) {
-      const double x = random.range(0, 800), py = random.range(0, 600);
+      const double x = random.range(0, window_width), py = random.range(0, window_height);
       const double rx = random.range(2, 6), ry = rx * random.range(0.5, 0.8);
       cairo_save(cr);
       cairo_translate(cr, x, py);
@@ -263,7 +259,7 @@ void canyon(cairo_t *cr, Random &random)
    }
    cairo_set_line_width(cr, 1.2);
    for (int i = 0; i < 24; ++i) {
-      double x = random.range(0, 800), cy = random.range(0, 600);
+      double x = random.range(0, window_width), cy = random.range(0, window_height);
       cairo_move_to(cr, x, cy);
       for (int s = 0; s < 6; ++s) {
          x += random.range(-14, 14);
@@ -301,11 +297,11 @@ void space(cairo_t *cr, Random &random)
    // Nebulae.
    const Rgb clouds[] = {{120, 40, 160}, {30, 80, 170}, {170, 40, 90}};
    for (int i = 0; i < 16; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 220),
-                clouds[i % 3], random.range(0.12, 0.3));
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(80, 220), clouds[i % 3], random.range(0.12, 0.3));
    // Stars, a few of them bright with rays.
    for (int i = 0; i < 700; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
       const Rgb tint = random.below(3) == 0 ? Rgb{170, 200, 255} : Rgb{240, 240, 255};
       set_colour(cr, tint, random.range(0.4, 0.95));
@@ -352,11 +348,11 @@ void finish_band(cairo_t *cr, const Level &level, double exit_x)
 {
    // A dark band over the finish rows, with a chequered strip along its lower edge.
    set_colour(cr, {10, 10, 20}, 0.55);
-   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
+   cairo_rectangle(cr, 0, 0, window_width, finish_row + 1);
    cairo_fill(cr);
    const double square = 6;
    for (int row = 0; row < 2; ++row) {
-      for (int column = 0; column * square < window_w; ++column) {
+      for (int column = 0; column * square < window_width; ++column) {
          set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
          cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
          cairo_fill(cr);
@@ -364,8 +360,9 @@ void finish_band(cairo_t *cr, const Level &level, double exit_x)
    }
 
    // A plaque in the colours of the "LEVEL n" label the game writes on it.
-   rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
-                label_bottom + 1 - label_top + 12, 6);
+   rounded_rect(cr, label_box.left - 9, label_box.top - 6,
+                label_box.right + 1 - label_box.left + 18,
+                label_box.bottom + 1 - label_box.top + 12, 6);
    set_colour(cr, label_paper);
    cairo_fill_preserve(cr);
    set_colour(cr, {40, 40, 120});
@@ -378,8 +375,8 @@ void finish_band(cairo_t *cr, const Level &level, double exit_x)
    const std::string word = "FINISH";
    const double gap = level.width / 2 + level.kerb + 14;
    const double mark_width = 34 + text_width(cr, word);
-   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
-                                                 : exit_x - gap - mark_width < 10;
+   const bool right_side = exit_x > window_width / 2 ? exit_x + gap + mark_width < window_width - 10
+                                                     : exit_x - gap - mark_width < 10;
    const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
    const double flag_top = 3;
    set_colour(cr, {230, 230, 230});
@@ -436,11 +433,11 @@ void level_caption(cairo_t *cr, int number, const Level &level)
    use_font(cr, Font::sans_bold, 13);
    const std::string caption = "Level " + std::to_string(number) + " \u00b7 " + level.name;
    set_colour(cr, palette::ink, 0.7);
-   text_path(cr, window_w - 14, window_h - 12, Align::right, caption);
+   text_path(cr, window_width - 14, window_height - 12, Align::right, caption);
    cairo_set_line_width(cr, 3);
    cairo_stroke(cr);
    set_colour(cr, palette::cream, 0.9);
-   show_text(cr, window_w - 14, window_h - 12, Align::right, caption);
+   show_text(cr, window_width - 14, window_height - 12, Align::right, caption);
 }
 
 Image compose(const Canvas &background, const Canvas &mask, Rgb path)
@@ -582,7 +579,7 @@ Image draw_level(int number)
    const std::vector<Point> points = trace_route(level.route, level.radius);
    const double exit_x = level.route.back().x;
 
-   Canvas background(window_w, window_h);
+   Canvas background(window_width, window_height);
    cairo_t *cr = background.cr();
    level.background(cr, random);
 
@@ -603,7 +600,7 @@ Image draw_level(int number)
    start_mark(cr, level);
    level_caption(cr, number, level);
 
-   Canvas mask(window_w, window_h);
+   Canvas mask(window_width, window_height);
    set_colour(mask.cr(), {255, 255, 255});
    route_shape(mask.cr(), points, level.width, 0);
 

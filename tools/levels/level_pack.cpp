@@ -14,7 +14,7 @@
 #include "../check/picture_checks.h"
 #include "level_pictures.h"
 
-namespace levels {
+namespace generator {
 
 const char *const level_files[4] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
 const char *const other_files[8] = {"menu.bmp", "menu_start.bmp", "menu_help.bmp", "menu_exit.bmp",
@@ -205,4 +205,4 @@ pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &fold
    return outcome;
 }
 
-}  // namespace levels
+}  // namespace generator

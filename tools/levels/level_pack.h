@@ -8,7 +8,7 @@
 
 #include "level_routes.h"
 
-namespace levels {
+namespace generator {
 
 struct level_figures {
    int width = 0;   // the narrowest width steadyhand-check reports
@@ -41,4 +41,4 @@ pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &fold
 // The caption's tail naming the pack, e.g. "seed 42, hard".
 std::string pack_tag(std::uint32_t seed, difficulty d);
 
-}  // namespace levels
+}  // namespace generator

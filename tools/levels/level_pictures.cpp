@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace levels {
+namespace generator {
 
 namespace {
 
 using art::Rgb;
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
 constexpr Rgb label_paper = {255, 200, 100};
 constexpr double pad_radius = 12;
 
@@ -35,10 +34,10 @@ void clover_field(cairo_t *cr, art::Random &random)
 {
    art::vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
    for (int i = 0; i < 12; ++i)
-      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
-                     i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
+      art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                     random.range(70, 160), i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
    for (int i = 0; i < 260; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double size = random.range(3.0, 6.0), turn = random.range(0, 2 * pi);
       art::set_colour(cr, random.below(4) == 0 ? Rgb{150, 210, 110} : Rgb{40, 110, 50}, 0.7);
       for (int leaf = 0; leaf < 3; ++leaf) {
@@ -69,11 +68,11 @@ void coral_reef(cairo_t *cr, art::Random &random)
 {
    art::vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
    for (int i = 0; i < 6; ++i) {
-      const double x = random.range(0, 800), spread = random.range(40, 90);
+      const double x = random.range(0, window_width), spread = random.range(40, 90);
       cairo_move_to(cr, x - spread / 3, 0);
       cairo_line_to(cr, x + spread / 3, 0);
-      cairo_line_to(cr, x + spread, 600);
-      cairo_line_to(cr, x - spread / 2, 600);
+      cairo_line_to(cr, x + spread, window_height);
+      cairo_line_to(cr, x - spread / 2, window_height);
       cairo_close_path(cr);
       art::set_colour(cr, {170, 230, 250}, 0.08);
       cairo_fill(cr);
@@ -81,7 +80,7 @@ void coral_reef(cairo_t *cr, art::Random &random)
    const Rgb corals[] = {{236, 110, 96}, {250, 170, 80}, {200, 90, 170}, {240, 220, 200}};
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 22; ++i) {
-      const double x = random.range(20, 780), y = random.range(60, 600);
+      const double x = random.range(20, 780), y = random.range(60, window_height);
       art::set_colour(cr, corals[random.below(4)], 0.75);
       cairo_set_line_width(cr, 3);
       for (int b = 0; b < 5; ++b) {
@@ -111,7 +110,8 @@ void coral_reef(cairo_t *cr, art::Random &random)
    for (int i = 0; i < 70; ++i) {
       art::set_colour(cr, {220, 246, 255}, 0.45);
       cairo_set_line_width(cr, 1);
-      cairo_arc(cr, random.range(0, 800), random.range(0, 600), random.range(1.5, 4), 0, 2 * pi);
+      cairo_arc(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(1.5, 4), 0, 2 * pi);
       cairo_stroke(cr);
    }
    art::vignette(cr, 0.4);
@@ -126,9 +126,9 @@ void red_mesa(cairo_t *cr, art::Random &random)
       const double thickness = random.range(22, 54), phase = random.range(0, 2 * pi);
       cairo_new_path(cr);
       cairo_move_to(cr, 0, y);
-      for (int x = 0; x <= 800; x += 20)
+      for (int x = 0; x <= window_width; x += 20)
          cairo_line_to(cr, x, y + 6 * std::sin(phase + x / 70.0));
-      for (int x = 800; x >= 0; x -= 20)
+      for (int x = window_width; x >= 0; x -= 20)
          cairo_line_to(cr, x, y + thickness + 8 * std::sin(phase + 1 + x / 60.0));
       cairo_close_path(cr);
       art::set_colour(cr, layers[random.below(4)], 0.5);
@@ -136,7 +136,8 @@ void red_mesa(cairo_t *cr, art::Random &random)
       y += thickness * 0.85;
    }
    for (int i = 0; i < 40; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(4, 12);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   r = random.range(4, 12);
       art::set_colour(cr, {80, 34, 30}, 0.4);
       cairo_arc(cr, x + 2, y + 3, r, 0, 2 * pi);
       cairo_fill(cr);
@@ -164,10 +165,10 @@ void comet_tail(cairo_t *cr, art::Random &random)
    art::vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
    const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
    for (int i = 0; i < 14; ++i)
-      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
-                     clouds[i % 3], random.range(0.12, 0.3));
+      art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                     random.range(80, 200), clouds[i % 3], random.range(0.12, 0.3));
    for (int i = 0; i < 650; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
       art::set_colour(cr, random.below(3) == 0 ? Rgb{255, 220, 180} : Rgb{240, 240, 255},
                       random.range(0.4, 0.95));
@@ -258,19 +259,20 @@ void finish_band(cairo_t *cr, const grade &g, double exit_x)
 {
    // A dark band over the finish rows, with a chequered strip along its lower edge.
    art::set_colour(cr, {10, 10, 20}, 0.55);
-   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
+   cairo_rectangle(cr, 0, 0, window_width, finish_row + 1);
    cairo_fill(cr);
    const double square = 6;
    for (int row = 0; row < 2; ++row)
-      for (int column = 0; column * square < window_w; ++column) {
+      for (int column = 0; column * square < window_width; ++column) {
          art::set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
          cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
          cairo_fill(cr);
       }
 
    // A plaque in the colours of the "LEVEL n" label the game writes on it.
-   art::rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
-                     label_bottom + 1 - label_top + 12, 6);
+   art::rounded_rect(cr, label_box.left - 9, label_box.top - 6,
+                     label_box.right + 1 - label_box.left + 18,
+                     label_box.bottom + 1 - label_box.top + 12, 6);
    art::set_colour(cr, label_paper);
    cairo_fill_preserve(cr);
    art::set_colour(cr, {40, 40, 120});
@@ -282,8 +284,8 @@ void finish_band(cairo_t *cr, const grade &g, double exit_x)
    const std::string word = "FINISH";
    const double gap = g.width / 2.0 + g.kerb + 14;
    const double mark_width = 34 + art::text_width(cr, word);
-   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
-                                                 : exit_x - gap - mark_width < 10;
+   const bool right_side = exit_x > window_width / 2 ? exit_x + gap + mark_width < window_width - 10
+                                                     : exit_x - gap - mark_width < 10;
    const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
    const double flag_top = 3;
    art::set_colour(cr, {230, 230, 230});
@@ -336,11 +338,11 @@ void caption(cairo_t *cr, const std::string &text)
 {
    art::use_font(cr, art::Font::sans_bold, 13);
    art::set_colour(cr, art::palette::ink, 0.7);
-   art::text_path(cr, window_w - 14, window_h - 12, art::Align::right, text);
+   art::text_path(cr, window_width - 14, window_height - 12, art::Align::right, text);
    cairo_set_line_width(cr, 3);
    cairo_stroke(cr);
    art::set_colour(cr, art::palette::cream, 0.9);
-   art::show_text(cr, window_w - 14, window_h - 12, art::Align::right, text);
+   art::show_text(cr, window_width - 14, window_height - 12, art::Align::right, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,23 +352,23 @@ void caption(cairo_t *cr, const std::string &text)
 
 class path_area {
   public:
-   path_area() : inside_(static_cast<std::size_t>(window_w) * window_h, false) {}
-   bool at(int x, int y) const { return inside_[static_cast<std::size_t>(y) * window_w + x]; }
+   path_area() : inside_(static_cast<std::size_t>(window_width) * window_height, false) {}
+   bool at(int x, int y) const { return inside_[static_cast<std::size_t>(y) * window_width + x]; }
 
    // Pixels whose corners all pass `inside` (given in half-pixels), over a box of pixels.
    template <typename Test>
    void add_convex(int left, int top, int right, int bottom, Test inside)
    {
-      for (int y = std::max(top, 0); y <= std::min(bottom, window_h - 1); ++y)
-         for (int x = std::max(left, 0); x <= std::min(right, window_w - 1); ++x)
+      for (int y = std::max(top, 0); y <= std::min(bottom, window_height - 1); ++y)
+         for (int x = std::max(left, 0); x <= std::min(right, window_width - 1); ++x)
             if (inside(2 * x, 2 * y) && inside(2 * x + 2, 2 * y) && inside(2 * x, 2 * y + 2) &&
                 inside(2 * x + 2, 2 * y + 2))
-               inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+               inside_[static_cast<std::size_t>(y) * window_width + x] = true;
    }
    void set(int x, int y)
    {
-      if (x >= 0 && y >= 0 && x < window_w && y < window_h)
-         inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+      if (x >= 0 && y >= 0 && x < window_width && y < window_height)
+         inside_[static_cast<std::size_t>(y) * window_width + x] = true;
    }
 
   private:
@@ -479,7 +481,7 @@ art::Image draw_level(int number, const route &way, const grade &g, std::uint32_
    const theme &look = themes[number - 1];
    art::Random random(seed * 2654435761u + static_cast<std::uint32_t>(number) * 40503u);
 
-   art::Canvas background(window_w, window_h);
+   art::Canvas background(window_width, window_height);
    cairo_t *cr = background.cr();
    look.background(cr, random);
 
@@ -500,10 +502,10 @@ art::Image draw_level(int number, const route &way, const grade &g, std::uint32_
    start_mark(cr, g);
    caption(cr, "Level " + std::to_string(number) + " \u00b7 " + look.name + " \u00b7 " + tag);
 
-   art::Canvas mask(window_w, window_h);
+   art::Canvas mask(window_width, window_height);
    art::set_colour(mask.cr(), {255, 255, 255});
    route_shape(mask.cr(), way, g, 0);
    return compose(background, mask, route_pixels(way, g), look.path);
 }
 
-}  // namespace levels
+}  // namespace generator

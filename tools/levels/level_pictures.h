@@ -8,7 +8,7 @@
 #include "../assets/pictures_art.h"
 #include "level_routes.h"
 
-namespace levels {
+namespace generator {
 
 // The picture of level `number` (1 .. 4) of a pack; `tag` ends its caption (which pack it is),
 // and `seed` varies its background.
@@ -18,4 +18,4 @@ art::Image draw_level(int number, const route &way, const grade &g, std::uint32_
 // The level's theme name, as its caption gives it.
 const char *theme_name(int number);
 
-}  // namespace levels
+}  // namespace generator
