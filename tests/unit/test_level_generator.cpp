@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../assets/pictures_art.h"
+#include "drawing_kit.h"
 #include "level_pack.h"
 #include "process.h"
 

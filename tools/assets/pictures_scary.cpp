@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "layout.h"
-#include "pictures_art.h"
+#include "game_pictures.h"
 
 namespace art {
 namespace {

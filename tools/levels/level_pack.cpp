@@ -8,10 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
-#include "../assets/pictures_art.h"
-#include "../check/picture_checks.h"
+#include "game_pictures.h"
+#include "picture_checks.h"
 #include "level_pictures.h"
 
 namespace generator {
@@ -163,24 +162,10 @@ bool write_other_pictures(const std::string &folder, std::string &fault)
 {
    if (!art::open_fonts(fault))
       return false;
-   const art::Image menu = art::draw_menu();
-   const art::Image help = art::draw_help();
-   const std::function<art::Image()> draw[8] = {
-      [&] { return menu; },
-      [&] { return art::draw_menu_highlight(menu, 0); },
-      [&] { return art::draw_menu_highlight(menu, 1); },
-      [&] { return art::draw_menu_highlight(menu, 2); },
-      [&] { return help; },
-      [&] { return art::draw_help_back_highlight(help); },
-      art::draw_cursor,
-      art::draw_scary,
-   };
-   for (int i = 0; i < 8; ++i) {
-      const std::string path = folder + "/BITMAP/" + other_files[i];
-      if (!art::save_picture(draw[i](), path)) {
-         fault = "cannot write " + path;
-         return false;
-      }
+   const std::vector<std::string> unwritten = art::write_game_pictures(folder, false);
+   if (!unwritten.empty()) {
+      fault = "cannot write " + unwritten.front();
+      return false;
    }
    return true;
 }

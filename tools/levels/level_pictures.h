@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../assets/pictures_art.h"
+#include "drawing_kit.h"
 #include "level_routes.h"
 
 namespace generator {

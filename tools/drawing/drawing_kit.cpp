@@ -1,6 +1,5 @@
-// The picture half of steadyhand-assets: draws every picture with cairo, then writes each as a
-// BMP through Allegro under GAME_DIR/BITMAP. Also the shared drawing kit (pictures_art.h).
-#include <allegro.h>
+// The tools' drawing kit: images and canvases, fonts read from their files, text and shapes,
+// random numbers, backgrounds, sprites and the BMP writer.
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,15 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <system_error>
-#include <utility>
 
-#include "assets.h"
+#include "drawing_kit.h"
 #include "layout.h"
-#include "pictures_art.h"
 
 namespace art {
 
@@ -431,47 +425,3 @@ bool save_picture(const Image &image, const std::string &path)
 }
 
 }  // namespace art
-
-// ---------------------------------------------------------------------------------------------
-// Writing the files
-
-int write_pictures(const std::string &game_dir)
-{
-   std::string fault;
-   if (!art::open_fonts(fault)) {
-      std::fprintf(stderr, "steadyhand-assets: %s\n", fault.c_str());
-      return 1;
-   }
-   set_color_depth(32);
-   const std::string folder = game_dir + "/BITMAP";
-   std::error_code error;
-   std::filesystem::create_directories(folder, error);
-
-   const art::Image menu = art::draw_menu();
-   const art::Image help = art::draw_help();
-   const std::pair<const char *, std::function<art::Image()>> pictures[] = {
-      {"menu.bmp", [&] { return menu; }},
-      {"menu_start.bmp", [&] { return art::draw_menu_highlight(menu, 0); }},
-      {"menu_help.bmp", [&] { return art::draw_menu_highlight(menu, 1); }},
-      {"menu_exit.bmp", [&] { return art::draw_menu_highlight(menu, 2); }},
-      {"help.bmp", [&] { return help; }},
-      {"menu_back.bmp", [&] { return art::draw_help_back_highlight(help); }},
-      {"cursor.bmp", art::draw_cursor},
-      {"a.bmp", [] { return art::draw_level(1); }},
-      {"b.bmp", [] { return art::draw_level(2); }},
-      {"c.bmp", [] { return art::draw_level(3); }},
-      {"d.bmp", [] { return art::draw_level(4); }},
-      {"scary.bmp", art::draw_scary},
-   };
-
-   int failures = 0;
-   for (const auto &[name, draw] : pictures) {
-      const std::string path = folder + "/" + name;
-      if (!art::save_picture(draw(), path)) {
-         std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
-         ++failures;
-      }
-   }
-   art::release_fonts();
-   return failures;
-}
