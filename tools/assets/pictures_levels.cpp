@@ -1,26 +1,22 @@
-// The four level pictures: a themed background, a winding path in one exact colour from the
-// start pad at the bottom into the finish band at the top, and the start and finish marks.
+// The four built-in levels: their themes, backgrounds and hand-placed routes, traced into the
+// line the level painter strokes.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "layout.h"
 #include "game_pictures.h"
+#include "layout.h"
+#include "level_painter.h"
 
 namespace art {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-constexpr Rgb label_paper = {255, 200, 100};
-
-// The pad is the game's start pad, which holds the start point and every level's reference
-// point; the route leaves it from the middle, its round end inside.
-constexpr double pad_x = start_pad.left, pad_y = start_pad.top,
-                 pad_w = start_pad.right + 1 - start_pad.left,
-                 pad_h = start_pad.bottom + 1 - start_pad.top, pad_r = 12;
-constexpr double route_start_x = pad_x + pad_w / 2, route_start_y = pad_y + 8;
+// The route leaves the game's start pad from its middle, its round end inside the pad.
+constexpr double route_start_x = (start_pad.left + start_pad.right + 1) / 2.0,
+                 route_start_y = start_pad.top + 8;
 
 struct Point {
    double x, y;
@@ -33,17 +29,15 @@ struct Waypoint {
    int half_waves = 0;
 };
 
+// A built-in level: its look, and its route's hand-placed corners, the path's width, how round
+// its corners are and its kerb.
 struct Level {
-   const char *name;
-   Rgb path;       // the one exact colour of the path
-   Rgb edge;       // the kerb drawn around it
-   double width;   // path width
-   double radius;  // how round its corners are
-   double kerb;    // kerb width on each side
-   bool glow;      // a neon glow instead of a hard shadow
+   level_theme look;
+   double width;
+   double radius;
+   double kerb;
    std::vector<Waypoint> route;
-   void (*background)(cairo_t *cr, Random &random);
-   std::uint32_t seed;
+   std::uint32_t seed;  // of its background's details
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -98,28 +92,6 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
       }
    }
    return points;
-}
-
-void add_polyline(cairo_t *cr, const std::vector<Point> &points, double dx = 0, double dy = 0)
-{
-   cairo_new_path(cr);
-   cairo_move_to(cr, points[0].x + dx, points[0].y + dy);
-   for (std::size_t i = 1; i < points.size(); ++i)
-      cairo_line_to(cr, points[i].x + dx, points[i].y + dy);
-}
-
-// Strokes the route and fills the pad, both grown by extra on each side, shifted by (dx, dy).
-void route_shape(cairo_t *cr, const std::vector<Point> &points, double width, double extra,
-                 double dx = 0, double dy = 0)
-{
-   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_set_line_width(cr, width + 2 * extra);
-   add_polyline(cr, points, dx, dy);
-   cairo_stroke(cr);
-   rounded_rect(cr, pad_x - extra + dx, pad_y - extra + dy, pad_w + 2 * extra, pad_h + 2 * extra,
-                pad_r + extra);
-   cairo_fill(cr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,152 +314,27 @@ void space(cairo_t *cr, Random &random)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The start and finish marks
-
-void finish_band(cairo_t *cr, const Level &level, double exit_x)
-{
-   // A dark band over the finish rows, with a chequered strip along its lower edge.
-   set_colour(cr, {10, 10, 20}, 0.55);
-   cairo_rectangle(cr, 0, 0, window_width, finish_row + 1);
-   cairo_fill(cr);
-   const double square = 6;
-   for (int row = 0; row < 2; ++row) {
-      for (int column = 0; column * square < window_width; ++column) {
-         set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
-         cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
-         cairo_fill(cr);
-      }
-   }
-
-   // A plaque in the colours of the "LEVEL n" label the game writes on it.
-   rounded_rect(cr, label_box.left - 9, label_box.top - 6,
-                label_box.right + 1 - label_box.left + 18,
-                label_box.bottom + 1 - label_box.top + 12, 6);
-   set_colour(cr, label_paper);
-   cairo_fill_preserve(cr);
-   set_colour(cr, {40, 40, 120});
-   cairo_set_line_width(cr, 2);
-   cairo_stroke(cr);
-
-   // A chequered flag and the word beside the path's way into the band.
-   // On the side away from the middle, where the plaque is.
-   use_font(cr, Font::sans_bold, 15);
-   const std::string word = "FINISH";
-   const double gap = level.width / 2 + level.kerb + 14;
-   const double mark_width = 34 + text_width(cr, word);
-   const bool right_side = exit_x > window_width / 2 ? exit_x + gap + mark_width < window_width - 10
-                                                     : exit_x - gap - mark_width < 10;
-   const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
-   const double flag_top = 3;
-   set_colour(cr, {230, 230, 230});
-   cairo_set_line_width(cr, 2);
-   cairo_move_to(cr, flag_x + 1, flag_top);
-   cairo_line_to(cr, flag_x + 1, flag_top + 22);
-   cairo_stroke(cr);
-   for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 5; ++c) {
-         set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
-         cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
-         cairo_fill(cr);
-      }
-   const double word_x = right_side ? flag_x + 34 : flag_x - 8;
-   const Align align = right_side ? Align::left : Align::right;
-   set_colour(cr, {0, 0, 0}, 0.6);
-   show_text(cr, word_x + 1, 20, align, word);
-   set_colour(cr, palette::gold);
-   show_text(cr, word_x, 19, align, word);
-}
-
-void start_mark(cairo_t *cr, const Level &level)
-{
-   use_font(cr, Font::sans_bold, 20);
-   const double baseline = pad_y + pad_h / 2 + 7;
-   const double arrow_tip = pad_x - level.kerb - 6;
-   // An arrow pointing at the pad, and the word before it.
-   cairo_new_path(cr);
-   cairo_move_to(cr, arrow_tip, pad_y + pad_h / 2);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 10);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 4);
-   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 - 4);
-   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 + 4);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 4);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 10);
-   cairo_close_path(cr);
-   set_colour(cr, palette::ink, 0.6);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke_preserve(cr);
-   set_colour(cr, palette::cream);
-   cairo_fill(cr);
-   const double word_right = arrow_tip - 36;
-   set_colour(cr, palette::ink, 0.7);
-   text_path(cr, word_right, baseline, Align::right, "START");
-   cairo_set_line_width(cr, 4);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_stroke(cr);
-   set_colour(cr, palette::cream);
-   show_text(cr, word_right, baseline, Align::right, "START");
-}
-
-void level_caption(cairo_t *cr, int number, const Level &level)
-{
-   use_font(cr, Font::sans_bold, 13);
-   const std::string caption = "Level " + std::to_string(number) + " \u00b7 " + level.name;
-   set_colour(cr, palette::ink, 0.7);
-   text_path(cr, window_width - 14, window_height - 12, Align::right, caption);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke(cr);
-   set_colour(cr, palette::cream, 0.9);
-   show_text(cr, window_width - 14, window_height - 12, Align::right, caption);
-}
-
-Image compose(const Canvas &background, const Canvas &mask, Rgb path)
-{
-   Image out = background.image();
-   for (int y = 0; y < out.h; ++y) {
-      for (int x = 0; x < out.w; ++x) {
-         const int coverage = mask.alpha(x, y);
-         if (coverage == 255) {
-            out.set(x, y, path);
-            continue;
-         }
-         Rgb c = mix(out.at(x, y), path, coverage / 255.0);
-         if (same_cell(c, path))
-            c = out_of_cell(c, path);
-         out.set(x, y, c);
-      }
-   }
-   return out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The levels
 
 std::vector<Level> levels()
 {
    const double top = -40;  // the path runs out through the top of the window
    return {
-      {"Meadow",
-       {236, 196, 112},
-       {120, 84, 40},
+      {{"Meadow", {236, 196, 112}, {120, 84, 40}, false, meadow},
        48,
        64,
        5,
-       false,
        {{route_start_x, route_start_y},
         {412, 462},
         {176, 462},
         {176, 292},
         {622, 292, 30, 3},
         {622, top}},
-       meadow,
        11},
-      {"Lagoon",
-       {255, 132, 116},
-       {110, 34, 40},
+      {{"Lagoon", {255, 132, 116}, {110, 34, 40}, false, lagoon},
        32,
        46,
        4,
-       false,
        {{route_start_x, route_start_y},
         {412, 500},
         {664, 500},
@@ -498,15 +345,11 @@ std::vector<Level> levels()
         {566, 168},
         {236, 168, 14, 3},
         {236, top}},
-       lagoon,
        22},
-      {"Canyon",
-       {84, 226, 204},
-       {20, 70, 70},
+      {{"Canyon", {84, 226, 204}, {20, 70, 70}, false, canyon},
        20,
        30,
        3,
-       false,
        {{route_start_x, route_start_y},
         {412, 522},
         {700, 522, 10, 6},
@@ -525,15 +368,11 @@ std::vector<Level> levels()
         {550, 356},
         {640, 356},
         {640, top}},
-       canyon,
        33},
-      {"Star Trail",
-       {255, 226, 64},
-       {255, 170, 40},
+      {{"Star Trail", {255, 226, 64}, {255, 170, 40}, true, space},
        10,
        16,
        4,
-       true,
        {{route_start_x, route_start_y},
         {412, 530},
         {710, 530, 8, 12},
@@ -565,7 +404,6 @@ std::vector<Level> levels()
         {607, 290},
         {664, 290},
         {664, top}},
-       space,
        44},
    };
 }
@@ -576,35 +414,10 @@ Image draw_level(int number)
 {
    const Level level = levels().at(number - 1);
    Random random(level.seed * 2654435761u);
-   const std::vector<Point> points = trace_route(level.route, level.radius);
-   const double exit_x = level.route.back().x;
-
-   Canvas background(window_width, window_height);
-   cairo_t *cr = background.cr();
-   level.background(cr, random);
-
-   // Depth under the path: a shadow, or a neon glow on the last level; then the kerb.
-   if (level.glow) {
-      for (int i = 4; i >= 1; --i) {
-         set_colour(cr, level.edge, 0.07 * (5 - i));
-         route_shape(cr, points, level.width, level.kerb + 2.5 * i);
-      }
-   } else {
-      set_colour(cr, {0, 0, 0}, 0.3);
-      route_shape(cr, points, level.width, level.kerb, 3, 5);
-   }
-   set_colour(cr, level.edge, level.glow ? 0.75 : 1.0);
-   route_shape(cr, points, level.width, level.kerb);
-
-   finish_band(cr, level, exit_x);
-   start_mark(cr, level);
-   level_caption(cr, number, level);
-
-   Canvas mask(window_width, window_height);
-   set_colour(mask.cr(), {255, 255, 255});
-   route_shape(mask.cr(), points, level.width, 0);
-
-   return compose(background, mask, level.path);
+   level_route route = {{}, level.width, level.kerb, level.route.back().x, {}};
+   for (const Point &point : trace_route(level.route, level.radius))
+      route.pieces.push_back({route_piece::line, point.x, point.y, 0, 0, 0});
+   return paint_level(number, level.look, route, "", random);
 }
 
 }  // namespace art

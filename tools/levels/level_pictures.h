@@ -1,5 +1,4 @@
-// Drawing a generated level: a themed background, the route as a path of one exact colour with
-// its kerb, the start pad and mark, the finish band and mark, and the caption.
+// Drawing a generated level with the level painter, in one of the packs' themes.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "level_painter.h"
+
 namespace generator {
 
 std::uint64_t random_source::next()
@@ -86,7 +88,7 @@ grid grid_for(const grade &g)
 bool exit_clear(const grade &g, int x)
 {
    const int reach = (g.width - 1) / 2 + g.kerb + 8;
-   return x + reach < plaque_left || x - reach > plaque_right;
+   return x + reach < art::plaque.left || x - reach > art::plaque.right;
 }
 
 // Grows a maze from the start cell, taking the newest open cell with probability

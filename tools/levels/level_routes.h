@@ -61,7 +61,5 @@ route make_route(const grade &g, int more_turns_than, random_source &random);
 constexpr int pad_left = start_pad.left, pad_top = start_pad.top, pad_right = start_pad.right + 1,
               pad_bottom = start_pad.bottom + 1;
 constexpr int route_start_x = (pad_left + pad_right) / 2;
-// The plaque drawn under the game's label box.
-constexpr int plaque_left = label_box.left - 9, plaque_right = label_box.right + 10;
 
 }  // namespace generator
