@@ -28,8 +28,8 @@ struct route_piece {
    double radius, from, to;
 };
 
-// A level's route as the painter strokes it; its pieces start with a line from nowhere, which
-// is the point where the middle line begins.
+// A level's route as the painter strokes it: the first piece gives only the point where the
+// middle line begins.
 struct level_route {
    std::vector<route_piece> pieces;
    double width;   // of the path

@@ -15,9 +15,19 @@
 
 namespace generator {
 
-const char *const level_files[4] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
-const char *const other_files[8] = {"menu.bmp", "menu_start.bmp", "menu_help.bmp", "menu_exit.bmp",
-                                    "help.bmp", "menu_back.bmp",  "cursor.bmp",    "scary.bmp"};
+namespace {
+
+// A picture's file name within the game's BITMAP folder, where layout.h places every picture.
+constexpr const char *in_bitmap(const char *file)
+{
+   return file + sizeof "BITMAP/" - 1;
+}
+
+}  // namespace
+
+const char *const level_files[4] = {
+   in_bitmap(levels[0].image_file), in_bitmap(levels[1].image_file),
+   in_bitmap(levels[2].image_file), in_bitmap(levels[3].image_file)};
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "layout.h"
 #include "level_pack.h"
 #include "level_pictures.h"
 
@@ -83,10 +84,8 @@ void remove_working_files(int signal_number)
 void remove_on_signals(const std::string &staging)
 {
    std::vector<std::string> paths;
-   for (const char *name : generator::level_files)
-      paths.push_back(staging + "/BITMAP/" + name);
-   for (const char *name : generator::other_files)
-      paths.push_back(staging + "/BITMAP/" + name);
+   for (const picture_entry &picture : pictures)
+      paths.push_back(staging + "/" + picture.file);
    paths.push_back(staging + "/BITMAP");
    paths.push_back(staging);
    for (const std::string &path : paths)
