@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../assets/pictures_art.h"
+#include "drawing_kit.h"
 #include "level_pack.h"
 #include "process.h"
 
@@ -157,7 +157,7 @@ struct pack_record {
    std::uint32_t seed;
    bool made;
    int attempts;
-   levels::level_figures levels[4];
+   generator::level_figures levels[4];
    char fault[512];
    char unfit[4]
              [512];  // for the seeds whose pictures are read here too: what the game would not take
@@ -170,13 +170,13 @@ void copy_text(char (&to)[512], const std::string &text)
 
 // Every `workers`th seed from `first`, drawn and checked in its own folder, each record
 // written to `out` as soon as it is made.
-void sweep_share(levels::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
+void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
                  int out)
 {
    TempFolder folder;
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
-   if (!levels::write_other_pictures(folder.path(), fault)) {
+   if (!generator::write_other_pictures(folder.path(), fault)) {
       pack_record record{};
       record.seed = first;
       copy_text(record.fault, fault);
@@ -186,7 +186,7 @@ void sweep_share(levels::difficulty d, std::uint32_t first, std::uint32_t last, 
    for (std::uint32_t seed = first; seed <= last; seed += workers) {
       pack_record record{};
       record.seed = seed;
-      const levels::pack_outcome pack = levels::make_pack(seed, d, folder.path());
+      const generator::pack_outcome pack = generator::make_pack(seed, d, folder.path());
       record.made = pack.made;
       record.attempts = pack.attempts;
       std::copy(std::begin(pack.levels), std::end(pack.levels), record.levels);
@@ -224,7 +224,7 @@ bool read_whole(int in, void *into, std::size_t size)
 
 // The packs of seeds 1 to `seeds`, in order of seed, drawn by two processes side by side. Not
 // threads: the generator catches the checker's report by redirecting the process's output.
-std::vector<pack_record> sweep(levels::difficulty d, std::uint32_t seeds)
+std::vector<pack_record> sweep(generator::difficulty d, std::uint32_t seeds)
 {
    const int workers = 2;
    std::vector<pack_record> records;
@@ -270,31 +270,32 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
 {
    const std::uint32_t seeds = 200;
    start_allegro();
-   for (levels::difficulty d :
-        {levels::difficulty::easy, levels::difficulty::normal, levels::difficulty::hard}) {
+   for (generator::difficulty d :
+        {generator::difficulty::easy, generator::difficulty::normal, generator::difficulty::hard}) {
       const std::vector<pack_record> records = sweep(d, seeds);
       spread width[4], length[4], turns[4];
       std::map<int, int> attempts;
       for (const pack_record &pack : records) {
          const std::uint32_t seed = pack.seed;
-         ASSERT_TRUE(pack.made) << levels::pack_tag(seed, d) << ": " << pack.fault;
+         ASSERT_TRUE(pack.made) << generator::pack_tag(seed, d) << ": " << pack.fault;
          ++attempts[pack.attempts];
          for (int level = 1; level <= 4; ++level) {
-            const levels::level_figures &f = pack.levels[level - 1];
+            const generator::level_figures &f = pack.levels[level - 1];
             width[level - 1].add(f.width);
             length[level - 1].add(f.length);
             turns[level - 1].add(f.turns);
-            EXPECT_STREQ(pack.unfit[level - 1], "") << levels::pack_tag(seed, d);
+            EXPECT_STREQ(pack.unfit[level - 1], "") << generator::pack_tag(seed, d);
             if (level == 1)
                continue;
-            const levels::level_figures &before = pack.levels[level - 2];
-            EXPECT_LT(f.width, before.width) << levels::pack_tag(seed, d) << " level " << level;
-            EXPECT_GT(f.length, before.length) << levels::pack_tag(seed, d) << " level " << level;
-            EXPECT_GT(f.turns, before.turns) << levels::pack_tag(seed, d) << " level " << level;
+            const generator::level_figures &before = pack.levels[level - 2];
+            EXPECT_LT(f.width, before.width) << generator::pack_tag(seed, d) << " level " << level;
+            EXPECT_GT(f.length, before.length)
+               << generator::pack_tag(seed, d) << " level " << level;
+            EXPECT_GT(f.turns, before.turns) << generator::pack_tag(seed, d) << " level " << level;
          }
       }
-      ASSERT_EQ(records.size(), seeds) << levels::difficulty_name(d) << ": packs drawn";
-      std::printf("%s, %u seeds: attempts", levels::difficulty_name(d), seeds);
+      ASSERT_EQ(records.size(), seeds) << generator::difficulty_name(d) << ": packs drawn";
+      std::printf("%s, %u seeds: attempts", generator::difficulty_name(d), seeds);
       for (const auto &[count, packs] : attempts)
          std::printf(" %d: %d packs;", count, packs);
       std::printf("\n");
@@ -311,8 +312,8 @@ TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
    start_allegro();
    TempFolder folder;
    fs::create_directory(folder.path() + "/BITMAP");
-   const levels::pack_outcome pack =
-      levels::make_pack(5, levels::difficulty::normal, folder.path());
+   const generator::pack_outcome pack =
+      generator::make_pack(5, generator::difficulty::normal, folder.path());
    EXPECT_FALSE(pack.made);
    EXPECT_GT(pack.attempts, 1) << "it tries again";
    EXPECT_NE(pack.fault.find("BITMAP/menu.bmp: missing"), std::string::npos) << pack.fault;

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "assets.h"
-#include "pictures_art.h"
+#include "asset_files.h"
+#include "game_pictures.h"
 
 namespace art {
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "asset_files.h"
+#include "game_pictures.h"
 
 namespace {
 
@@ -35,6 +36,22 @@ int icons(int argc, char **argv)
       sizes.push_back(static_cast<int>(size));
    }
    return write_icons(argv[2], sizes) == 0 ? 0 : 1;
+}
+
+// The number of pictures not written, after naming each on standard error.
+int write_pictures(const std::string &game_dir)
+{
+   std::string fault;
+   if (!art::open_fonts(fault)) {
+      std::fprintf(stderr, "steadyhand-assets: %s\n", fault.c_str());
+      return 1;
+   }
+   set_color_depth(32);
+   const std::vector<std::string> unwritten = art::write_game_pictures(game_dir, true);
+   for (const std::string &path : unwritten)
+      std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
+   art::release_fonts();
+   return static_cast<int>(unwritten.size());
 }
 
 }  // namespace

@@ -1,32 +1,22 @@
-// The four level pictures: a themed background, a winding path in one exact colour from the
-// start pad at the bottom into the finish band at the top, and the start and finish marks.
+// The four built-in levels: their themes, backgrounds and hand-placed routes, traced into the
+// line the level painter strokes.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "pictures_art.h"
+#include "game_pictures.h"
+#include "layout.h"
+#include "level_painter.h"
 
 namespace art {
 namespace {
 
-constexpr int window_w = 800;
-constexpr int window_h = 600;
 constexpr double pi = 3.14159265358979323846;
 
-// The game: rows 0..finish_row finish a level; it paints "LEVEL n" over the label box.
-constexpr int finish_row = 38;
-constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
-constexpr Rgb label_paper = {255, 200, 100};
-
-// The start pad holds the start point (400, 570) and every level's reference point, the lowest
-// of them (429, 586). Below the finish band the path keeps edge_margin pixels of wall from the
-// window's sides and bottom, more than a quick hand moves between two looks at the pointer, so
-// no move steps from the path straight out of the window.
-constexpr int edge_margin = 12;
-constexpr double pad_x = 368, pad_y = 554, pad_w = 88, pad_h = window_h - edge_margin - pad_y,
-                 pad_r = 12;
-constexpr double route_start_x = 412, route_start_y = 562;  // its round end stays in the pad
+// The route leaves the game's start pad from its middle, its round end inside the pad.
+constexpr double route_start_x = (start_pad.left + start_pad.right + 1) / 2.0,
+                 route_start_y = start_pad.top + 8;
 
 struct Point {
    double x, y;
@@ -39,17 +29,15 @@ struct Waypoint {
    int half_waves = 0;
 };
 
+// A built-in level: its look, and its route's hand-placed corners, the path's width, how round
+// its corners are and its kerb.
 struct Level {
-   const char *name;
-   Rgb path;       // the one exact colour of the path
-   Rgb edge;       // the kerb drawn around it
-   double width;   // path width
-   double radius;  // how round its corners are
-   double kerb;    // kerb width on each side
-   bool glow;      // a neon glow instead of a hard shadow
+   level_theme look;
+   double width;
+   double radius;
+   double kerb;
    std::vector<Waypoint> route;
-   void (*background)(cairo_t *cr, Random &random);
-   std::uint32_t seed;
+   std::uint32_t seed;  // of its background's details
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -106,28 +94,6 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
    return points;
 }
 
-void add_polyline(cairo_t *cr, const std::vector<Point> &points, double dx = 0, double dy = 0)
-{
-   cairo_new_path(cr);
-   cairo_move_to(cr, points[0].x + dx, points[0].y + dy);
-   for (std::size_t i = 1; i < points.size(); ++i)
-      cairo_line_to(cr, points[i].x + dx, points[i].y + dy);
-}
-
-// Strokes the route and fills the pad, both grown by extra on each side, shifted by (dx, dy).
-void route_shape(cairo_t *cr, const std::vector<Point> &points, double width, double extra,
-                 double dx = 0, double dy = 0)
-{
-   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_set_line_width(cr, width + 2 * extra);
-   add_polyline(cr, points, dx, dy);
-   cairo_stroke(cr);
-   rounded_rect(cr, pad_x - extra + dx, pad_y - extra + dy, pad_w + 2 * extra, pad_h + 2 * extra,
-                pad_r + extra);
-   cairo_fill(cr);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Backgrounds
 
@@ -135,12 +101,12 @@ void meadow(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {118, 178, 74}, {62, 128, 52});
    for (int i = 0; i < 14; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(60, 150),
-                i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(60, 150), i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
    // Tufts of grass.
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 520; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const Rgb blade = random.below(3) == 0 ? Rgb{168, 214, 96} : Rgb{40, 96, 38};
       set_colour(cr, blade, 0.55);
       cairo_set_line_width(cr, 1.6);
@@ -174,12 +140,13 @@ void lagoon(cairo_t *cr, Random &random)
 {
    vertical_gradient(cr, {24, 104, 150}, {10, 48, 96});
    for (int i = 0; i < 10; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 180),
-                {60, 170, 200}, 0.25);
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(80, 180), {60, 170, 200}, 0.25);
    // Ripples.
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 150; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), len = random.range(14, 40);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   len = random.range(14, 40);
       set_colour(cr, {190, 236, 255}, random.range(0.18, 0.4));
       cairo_set_line_width(cr, 1.5);
       cairo_move_to(cr, x - len, y);
@@ -217,7 +184,8 @@ void lagoon(cairo_t *cr, Random &random)
       }
    }
    for (int i = 0; i < 60; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(1.5, 4);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   r = random.range(1.5, 4);
       set_colour(cr, {220, 246, 255}, 0.5);
       cairo_set_line_width(cr, 1);
       cairo_arc(cr, x, y, r, 0, 2 * pi);
@@ -239,9 +207,9 @@ void canyon(cairo_t *cr, Random &random)
       const double phase = random.range(0, 2 * pi), amplitude = random.range(4, 12);
       cairo_new_path(cr);
       cairo_move_to(cr, 0, y + amplitude * std::sin(phase));
-      for (int x = 0; x <= 800; x += 10)
+      for (int x = 0; x <= window_width; x += 10)
          cairo_line_to(cr, x, y + amplitude * std::sin(phase + x / 90.0));
-      for (int x = 800; x >= 0; x -= 10)
+      for (int x = window_width; x >= 0; x -= 10)
          cairo_line_to(cr, x, y + thickness + amplitude * std::sin(phase + 0.7 + x / 80.0));
       cairo_close_path(cr);
       set_colour(cr, strata[band % 6], 0.55);
@@ -251,7 +219,7 @@ void canyon(cairo_t *cr, Random &random)
    }
    // Pebbles and cracks.
    for (int i = 0; i < 160; ++i) {
-      const double x = random.range(0, 800), py = random.range(0, 600);
+      const double x = random.range(0, window_width), py = random.range(0, window_height);
       const double rx = random.range(2, 6), ry = rx * random.range(0.5, 0.8);
       cairo_save(cr);
       cairo_translate(cr, x, py);
@@ -263,7 +231,7 @@ void canyon(cairo_t *cr, Random &random)
    }
    cairo_set_line_width(cr, 1.2);
    for (int i = 0; i < 24; ++i) {
-      double x = random.range(0, 800), cy = random.range(0, 600);
+      double x = random.range(0, window_width), cy = random.range(0, window_height);
       cairo_move_to(cr, x, cy);
       for (int s = 0; s < 6; ++s) {
          x += random.range(-14, 14);
@@ -301,11 +269,11 @@ void space(cairo_t *cr, Random &random)
    // Nebulae.
    const Rgb clouds[] = {{120, 40, 160}, {30, 80, 170}, {170, 40, 90}};
    for (int i = 0; i < 16; ++i)
-      soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 220),
-                clouds[i % 3], random.range(0.12, 0.3));
+      soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(80, 220), clouds[i % 3], random.range(0.12, 0.3));
    // Stars, a few of them bright with rays.
    for (int i = 0; i < 700; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
       const Rgb tint = random.below(3) == 0 ? Rgb{170, 200, 255} : Rgb{240, 240, 255};
       set_colour(cr, tint, random.range(0.4, 0.95));
@@ -346,151 +314,27 @@ void space(cairo_t *cr, Random &random)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The start and finish marks
-
-void finish_band(cairo_t *cr, const Level &level, double exit_x)
-{
-   // A dark band over the finish rows, with a chequered strip along its lower edge.
-   set_colour(cr, {10, 10, 20}, 0.55);
-   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
-   cairo_fill(cr);
-   const double square = 6;
-   for (int row = 0; row < 2; ++row) {
-      for (int column = 0; column * square < window_w; ++column) {
-         set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
-         cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
-         cairo_fill(cr);
-      }
-   }
-
-   // A plaque in the colours of the "LEVEL n" label the game writes on it.
-   rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
-                label_bottom + 1 - label_top + 12, 6);
-   set_colour(cr, label_paper);
-   cairo_fill_preserve(cr);
-   set_colour(cr, {40, 40, 120});
-   cairo_set_line_width(cr, 2);
-   cairo_stroke(cr);
-
-   // A chequered flag and the word beside the path's way into the band.
-   // On the side away from the middle, where the plaque is.
-   use_font(cr, Font::sans_bold, 15);
-   const std::string word = "FINISH";
-   const double gap = level.width / 2 + level.kerb + 14;
-   const double mark_width = 34 + text_width(cr, word);
-   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
-                                                 : exit_x - gap - mark_width < 10;
-   const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
-   const double flag_top = 3;
-   set_colour(cr, {230, 230, 230});
-   cairo_set_line_width(cr, 2);
-   cairo_move_to(cr, flag_x + 1, flag_top);
-   cairo_line_to(cr, flag_x + 1, flag_top + 22);
-   cairo_stroke(cr);
-   for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 5; ++c) {
-         set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
-         cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
-         cairo_fill(cr);
-      }
-   const double word_x = right_side ? flag_x + 34 : flag_x - 8;
-   const Align align = right_side ? Align::left : Align::right;
-   set_colour(cr, {0, 0, 0}, 0.6);
-   show_text(cr, word_x + 1, 20, align, word);
-   set_colour(cr, palette::gold);
-   show_text(cr, word_x, 19, align, word);
-}
-
-void start_mark(cairo_t *cr, const Level &level)
-{
-   use_font(cr, Font::sans_bold, 20);
-   const double baseline = pad_y + pad_h / 2 + 7;
-   const double arrow_tip = pad_x - level.kerb - 6;
-   // An arrow pointing at the pad, and the word before it.
-   cairo_new_path(cr);
-   cairo_move_to(cr, arrow_tip, pad_y + pad_h / 2);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 10);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 - 4);
-   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 - 4);
-   cairo_line_to(cr, arrow_tip - 28, pad_y + pad_h / 2 + 4);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 4);
-   cairo_line_to(cr, arrow_tip - 14, pad_y + pad_h / 2 + 10);
-   cairo_close_path(cr);
-   set_colour(cr, palette::ink, 0.6);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke_preserve(cr);
-   set_colour(cr, palette::cream);
-   cairo_fill(cr);
-   const double word_right = arrow_tip - 36;
-   set_colour(cr, palette::ink, 0.7);
-   text_path(cr, word_right, baseline, Align::right, "START");
-   cairo_set_line_width(cr, 4);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_stroke(cr);
-   set_colour(cr, palette::cream);
-   show_text(cr, word_right, baseline, Align::right, "START");
-}
-
-void level_caption(cairo_t *cr, int number, const Level &level)
-{
-   use_font(cr, Font::sans_bold, 13);
-   const std::string caption = "Level " + std::to_string(number) + " \u00b7 " + level.name;
-   set_colour(cr, palette::ink, 0.7);
-   text_path(cr, window_w - 14, window_h - 12, Align::right, caption);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke(cr);
-   set_colour(cr, palette::cream, 0.9);
-   show_text(cr, window_w - 14, window_h - 12, Align::right, caption);
-}
-
-Image compose(const Canvas &background, const Canvas &mask, Rgb path)
-{
-   Image out = background.image();
-   for (int y = 0; y < out.h; ++y) {
-      for (int x = 0; x < out.w; ++x) {
-         const int coverage = mask.alpha(x, y);
-         if (coverage == 255) {
-            out.set(x, y, path);
-            continue;
-         }
-         Rgb c = mix(out.at(x, y), path, coverage / 255.0);
-         if (same_cell(c, path))
-            c = out_of_cell(c, path);
-         out.set(x, y, c);
-      }
-   }
-   return out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The levels
 
 std::vector<Level> levels()
 {
    const double top = -40;  // the path runs out through the top of the window
    return {
-      {"Meadow",
-       {236, 196, 112},
-       {120, 84, 40},
+      {{"Meadow", {236, 196, 112}, {120, 84, 40}, false, meadow},
        48,
        64,
        5,
-       false,
        {{route_start_x, route_start_y},
         {412, 462},
         {176, 462},
         {176, 292},
         {622, 292, 30, 3},
         {622, top}},
-       meadow,
        11},
-      {"Lagoon",
-       {255, 132, 116},
-       {110, 34, 40},
+      {{"Lagoon", {255, 132, 116}, {110, 34, 40}, false, lagoon},
        32,
        46,
        4,
-       false,
        {{route_start_x, route_start_y},
         {412, 500},
         {664, 500},
@@ -501,15 +345,11 @@ std::vector<Level> levels()
         {566, 168},
         {236, 168, 14, 3},
         {236, top}},
-       lagoon,
        22},
-      {"Canyon",
-       {84, 226, 204},
-       {20, 70, 70},
+      {{"Canyon", {84, 226, 204}, {20, 70, 70}, false, canyon},
        20,
        30,
        3,
-       false,
        {{route_start_x, route_start_y},
         {412, 522},
         {700, 522, 10, 6},
@@ -528,15 +368,11 @@ std::vector<Level> levels()
         {550, 356},
         {640, 356},
         {640, top}},
-       canyon,
        33},
-      {"Star Trail",
-       {255, 226, 64},
-       {255, 170, 40},
+      {{"Star Trail", {255, 226, 64}, {255, 170, 40}, true, space},
        10,
        16,
        4,
-       true,
        {{route_start_x, route_start_y},
         {412, 530},
         {710, 530, 8, 12},
@@ -568,7 +404,6 @@ std::vector<Level> levels()
         {607, 290},
         {664, 290},
         {664, top}},
-       space,
        44},
    };
 }
@@ -579,35 +414,10 @@ Image draw_level(int number)
 {
    const Level level = levels().at(number - 1);
    Random random(level.seed * 2654435761u);
-   const std::vector<Point> points = trace_route(level.route, level.radius);
-   const double exit_x = level.route.back().x;
-
-   Canvas background(window_w, window_h);
-   cairo_t *cr = background.cr();
-   level.background(cr, random);
-
-   // Depth under the path: a shadow, or a neon glow on the last level; then the kerb.
-   if (level.glow) {
-      for (int i = 4; i >= 1; --i) {
-         set_colour(cr, level.edge, 0.07 * (5 - i));
-         route_shape(cr, points, level.width, level.kerb + 2.5 * i);
-      }
-   } else {
-      set_colour(cr, {0, 0, 0}, 0.3);
-      route_shape(cr, points, level.width, level.kerb, 3, 5);
-   }
-   set_colour(cr, level.edge, level.glow ? 0.75 : 1.0);
-   route_shape(cr, points, level.width, level.kerb);
-
-   finish_band(cr, level, exit_x);
-   start_mark(cr, level);
-   level_caption(cr, number, level);
-
-   Canvas mask(window_w, window_h);
-   set_colour(mask.cr(), {255, 255, 255});
-   route_shape(mask.cr(), points, level.width, 0);
-
-   return compose(background, mask, level.path);
+   level_route route = {{}, level.width, level.kerb, level.route.back().x, {}};
+   for (const Point &point : trace_route(level.route, level.radius))
+      route.pieces.push_back({route_piece::line, point.x, point.y, 0, 0, 0});
+   return paint_level(number, level.look, route, "", random);
 }
 
 }  // namespace art

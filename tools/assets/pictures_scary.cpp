@@ -4,13 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "pictures_art.h"
+#include "layout.h"
+#include "game_pictures.h"
 
 namespace art {
 namespace {
 
-constexpr int window_w = 800;
-constexpr int window_h = 600;
 constexpr double pi = 3.14159265358979323846;
 
 void radial(cairo_t *cr, double x, double y, double r0, double r1,
@@ -176,7 +175,7 @@ void teeth(cairo_t *cr, Random &random, double cx, double y, double half_width, 
 
 Image draw_scary()
 {
-   Canvas canvas(window_w, window_h);
+   Canvas canvas(window_width, window_height);
    cairo_t *cr = canvas.cr();
    Random random(666);
 
@@ -319,13 +318,13 @@ Image draw_scary()
 
    // Grain, scan lines and a heavy vignette.
    for (int i = 0; i < 3000; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       set_colour(cr, random.below(2) ? Rgb{0, 0, 0} : Rgb{200, 200, 180}, random.range(0.05, 0.16));
       cairo_rectangle(cr, x, y, 1.5, 1.5);
       cairo_fill(cr);
    }
-   for (int y = 0; y < window_h; y += 3) {
-      cairo_rectangle(cr, 0, y, window_w, 1);
+   for (int y = 0; y < window_height; y += 3) {
+      cairo_rectangle(cr, 0, y, window_width, 1);
       set_colour(cr, {0, 0, 0}, 0.1);
       cairo_fill(cr);
    }
@@ -333,7 +332,7 @@ Image draw_scary()
    // Clear within its inner circle: the square inside that circle is left out of the paint.
    cairo_save(cr);
    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-   cairo_rectangle(cr, 0, 0, window_w, window_h);
+   cairo_rectangle(cr, 0, 0, window_width, window_height);
    cairo_rectangle(cr, 238, 158, 324, 324);
    cairo_clip(cr);
    cairo_paint(cr);

@@ -5,30 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "pictures_art.h"
+#include "layout.h"
+#include "game_pictures.h"
 
 namespace art {
 namespace {
 
-constexpr int window_w = 800;
-constexpr int window_h = 600;
 constexpr double pi = 3.14159265358979323846;
 
-// A hotspot as the game tests it (inclusive pixel bounds) and where its lit sprite goes.
+// A button as the game places it, with the size of its label as drawn here.
 struct Hotspot {
-   const char *label;
-   int left, top, right, bottom;
-   int sprite_x, sprite_y, sprite_w, sprite_h;
+   const menu_button &button;
    double label_size;
 };
 
-const Hotspot menu_buttons[] = {
-   {"Start", 234, 217, 576, 293, 228, 211, 355, 89, 36},
-   {"Help", 263, 331, 543, 405, 257, 325, 293, 87, 32},
-   {"Exit", 279, 444, 526, 517, 273, 438, 260, 86, 32},
+const Hotspot menu_hotspots[] = {
+   {menu_buttons[0], 36},
+   {menu_buttons[1], 32},
+   {menu_buttons[2], 32},
 };
 
-const Hotspot back_button = {"Back", 569, 525, 799, 599, 564, 520, 236, 80, 26};
+const Hotspot back_hotspot = {back_button, 26};
 
 // ---------------------------------------------------------------------------------------------
 // The shared backdrop and title
@@ -36,7 +33,7 @@ const Hotspot back_button = {"Back", 569, 525, 799, 599, 564, 520, 236, 80, 26};
 void night_backdrop(cairo_t *cr, std::uint32_t seed)
 {
    Random random(seed);
-   cairo_pattern_t *sky = cairo_pattern_create_linear(0, 0, 0, window_h);
+   cairo_pattern_t *sky = cairo_pattern_create_linear(0, 0, 0, window_height);
    add_stop(sky, 0, palette::night_top);
    add_stop(sky, 1, palette::night_bottom);
    cairo_set_source(cr, sky);
@@ -45,7 +42,8 @@ void night_backdrop(cairo_t *cr, std::uint32_t seed)
 
    const Rgb clouds[] = {{70, 40, 130}, {30, 70, 140}, {110, 40, 100}};
    for (int i = 0; i < 9; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(120, 260);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   r = random.range(120, 260);
       cairo_pattern_t *cloud = cairo_pattern_create_radial(x, y, 0, x, y, r);
       add_stop(cloud, 0, clouds[i % 3], 0.3);
       add_stop(cloud, 1, clouds[i % 3], 0);
@@ -61,7 +59,7 @@ void night_backdrop(cairo_t *cr, std::uint32_t seed)
       cairo_pattern_destroy(cloud);
    }
    for (int i = 0; i < 260; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       set_colour(cr, {230, 236, 255}, random.range(0.25, 0.8));
       cairo_arc(cr, x, y, random.range(0.4, 1.2), 0, 2 * pi);
       cairo_fill(cr);
@@ -80,7 +78,7 @@ void trail(cairo_t *cr, const std::vector<double> &xs, double alpha)
       const std::size_t k = std::min(static_cast<std::size_t>(f), xs.size() - 2);
       const double u = f - k, ease = u * u * (3 - 2 * u);
       *x = xs[k] + (xs[k + 1] - xs[k]) * ease;
-      *y = window_h + 20 - t * (window_h + 40);
+      *y = window_height + 20 - t * (window_height + 40);
    };
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -174,25 +172,26 @@ struct Box {
 // The hotspot as a shape: its pixels span [left, right + 1) across.
 Box inset(const Hotspot &spot, double by)
 {
-   return {spot.left + by, spot.top + by, spot.right + 1.0 - spot.left - 2 * by,
-           spot.bottom + 1.0 - spot.top - 2 * by};
+   const screen_box &area = spot.button.area;
+   return {area.left + by, area.top + by, area.right + 1.0 - area.left - 2 * by,
+           area.bottom + 1.0 - area.top - 2 * by};
 }
 
 void button_label(cairo_t *cr, const Box &box, const Hotspot &spot, bool lit)
 {
    use_font(cr, Font::sans_bold, spot.label_size);
    cairo_text_extents_t extents;
-   cairo_text_extents(cr, spot.label, &extents);
+   cairo_text_extents(cr, spot.button.label, &extents);
    const double baseline = box.y + box.h / 2 - extents.y_bearing - extents.height / 2;
    const double centre = box.x + box.w / 2;
    if (lit) {
-      plain_text(cr, centre, baseline, Align::centre, spot.label, palette::ink, 0.0);
+      plain_text(cr, centre, baseline, Align::centre, spot.button.label, palette::ink, 0.0);
       set_colour(cr, {255, 255, 255}, 0.35);
-      show_text(cr, centre, baseline + 1.5, Align::centre, spot.label);
+      show_text(cr, centre, baseline + 1.5, Align::centre, spot.button.label);
       set_colour(cr, palette::ink);
-      show_text(cr, centre, baseline, Align::centre, spot.label);
+      show_text(cr, centre, baseline, Align::centre, spot.button.label);
    } else {
-      plain_text(cr, centre, baseline, Align::centre, spot.label, palette::cream, 0.7);
+      plain_text(cr, centre, baseline, Align::centre, spot.button.label, palette::cream, 0.7);
    }
 }
 
@@ -276,7 +275,7 @@ void draw_menu_on(cairo_t *cr)
    use_font(cr, Font::sans, 19);
    plain_text(cr, 400, 174, Align::centre, "Follow the path. Touch nothing else.", palette::cream);
 
-   for (const Hotspot &spot : menu_buttons)
+   for (const Hotspot &spot : menu_hotspots)
       plain_button(cr, spot, plain_margin, button_radius);
 
    use_font(cr, Font::sans, 13);
@@ -434,42 +433,44 @@ void draw_help_on(cairo_t *cr)
    plain_text(cr, 34, 566, Align::left, "Tip: slow and steady beats quick and shaky.",
               {180, 186, 220}, 0.5);
 
-   plain_button(cr, back_button, 14, 14);
+   plain_button(cr, back_hotspot, 14, 14);
 }
 
 // The lit button cut out over the picture it lights up: where the lit layer leaves the picture
 // as it is, the sprite is transparent.
 Image lit_sprite(const Image &under, const Hotspot &spot, double margin, double radius)
 {
-   Canvas layer(window_w, window_h);
+   Canvas layer(window_width, window_height);
    lit_button(layer.cr(), spot, margin, radius);
-   return cut_sprite(under, layer, spot.sprite_x, spot.sprite_y, spot.sprite_w, spot.sprite_h);
+   const menu_button &button = spot.button;
+   return cut_sprite(under, layer, button.sprite_corner.x, button.sprite_corner.y,
+                     button.sprite_width, button.sprite_height);
 }
 
 }  // namespace
 
 Image draw_menu()
 {
-   Canvas canvas(window_w, window_h);
+   Canvas canvas(window_width, window_height);
    draw_menu_on(canvas.cr());
    return canvas.image();
 }
 
 Image draw_menu_highlight(const Image &menu, int button)
 {
-   return lit_sprite(menu, menu_buttons[button], lit_margin, button_radius);
+   return lit_sprite(menu, menu_hotspots[button], lit_margin, button_radius);
 }
 
 Image draw_help()
 {
-   Canvas canvas(window_w, window_h);
+   Canvas canvas(window_width, window_height);
    draw_help_on(canvas.cr());
    return canvas.image();
 }
 
 Image draw_help_back_highlight(const Image &help)
 {
-   return lit_sprite(help, back_button, 4, 10);
+   return lit_sprite(help, back_hotspot, 4, 10);
 }
 
 void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_width,

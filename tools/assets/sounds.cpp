@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "asset_files.h"
 #include "midi_file.h"
 #include "sounds.h"
 

@@ -8,19 +8,21 @@
 #include <filesystem>
 #include <string>
 
+#include "layout.h"
 #include "picture_checks.h"
 
 namespace {
 
 const char usage[] = "usage: steadyhand-check [FOLDER]\n";
 
+// The figures come from the layout, in the order they stand.
 const char help[] =
    "Checks the pictures in FOLDER/BITMAP (FOLDER: the working directory when not given)\n"
    "against what the game expects of them: every picture present, readable and of its size;\n"
    "the lit buttons framing their hotspots and, like the pointer, with transparent pink\n"
    "(255, 0, 255) pixels; the pointer's tip opaque; each level with a route along its path\n"
-   "colour from the start point (400, 570) up to the finish band (rows 0..38); below the\n"
-   "finish band, no pixel of the path colour within 12 px of the window's left, right or\n"
+   "colour from the start point (%d, %d) up to the finish band (rows 0..%d); below the\n"
+   "finish band, no pixel of the path colour within %d px of the window's left, right or\n"
    "bottom edge, so that no quick move leaves the window from the path.\n"
    "\n"
    "For each level it gives the narrowest width of its roomiest route, the route whose\n"
@@ -28,7 +30,7 @@ const char help[] =
    "twice the straight-line distance from that pixel's centre to the nearest wall pixel's\n"
    "centre, less one, rounded down. A corridor N pixels wide along a row or a column\n"
    "measures N when N is odd, N - 1 when it is even, and about as much at any slant. A wall\n"
-   "is any pixel not of the path colour, and the box (370, 10)-(425, 17) the game paints\n"
+   "is any pixel not of the path colour, and the box (%d, %d)-(%d, %d) the game paints\n"
    "the level's label in; the window's edge counts as no wall.\n"
    "\n"
    "Each fault is one line on standard error, naming the picture; the widths and the verdict\n"
@@ -51,7 +53,9 @@ int main(int argc, char **argv)
    if (argc == 2) {
       const std::string argument = argv[1];
       if (argument == "--help" || argument == "-h") {
-         std::printf("%s\n%s", usage, help);
+         std::printf("%s\n", usage);
+         std::printf(help, start_point.x, start_point.y, finish_row, wall_margin, label_box.left,
+                     label_box.top, label_box.right, label_box.bottom);
          return 0;
       }
       if (argument.size() > 1 && argument[0] == '-')

@@ -8,17 +8,26 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
-#include "../assets/pictures_art.h"
-#include "../check/picture_checks.h"
+#include "game_pictures.h"
+#include "picture_checks.h"
 #include "level_pictures.h"
 
-namespace levels {
+namespace generator {
 
-const char *const level_files[4] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
-const char *const other_files[8] = {"menu.bmp", "menu_start.bmp", "menu_help.bmp", "menu_exit.bmp",
-                                    "help.bmp", "menu_back.bmp",  "cursor.bmp",    "scary.bmp"};
+namespace {
+
+// A picture's file name within the game's BITMAP folder, where layout.h places every picture.
+constexpr const char *in_bitmap(const char *file)
+{
+   return file + sizeof "BITMAP/" - 1;
+}
+
+}  // namespace
+
+const char *const level_files[4] = {
+   in_bitmap(levels[0].image_file), in_bitmap(levels[1].image_file),
+   in_bitmap(levels[2].image_file), in_bitmap(levels[3].image_file)};
 
 namespace {
 
@@ -163,24 +172,10 @@ bool write_other_pictures(const std::string &folder, std::string &fault)
 {
    if (!art::open_fonts(fault))
       return false;
-   const art::Image menu = art::draw_menu();
-   const art::Image help = art::draw_help();
-   const std::function<art::Image()> draw[8] = {
-      [&] { return menu; },
-      [&] { return art::draw_menu_highlight(menu, 0); },
-      [&] { return art::draw_menu_highlight(menu, 1); },
-      [&] { return art::draw_menu_highlight(menu, 2); },
-      [&] { return help; },
-      [&] { return art::draw_help_back_highlight(help); },
-      art::draw_cursor,
-      art::draw_scary,
-   };
-   for (int i = 0; i < 8; ++i) {
-      const std::string path = folder + "/BITMAP/" + other_files[i];
-      if (!art::save_picture(draw[i](), path)) {
-         fault = "cannot write " + path;
-         return false;
-      }
+   const std::vector<std::string> unwritten = art::write_game_pictures(folder, false);
+   if (!unwritten.empty()) {
+      fault = "cannot write " + unwritten.front();
+      return false;
    }
    return true;
 }
@@ -205,4 +200,4 @@ pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &fold
    return outcome;
 }
 
-}  // namespace levels
+}  // namespace generator

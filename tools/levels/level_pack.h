@@ -8,7 +8,7 @@
 
 #include "level_routes.h"
 
-namespace levels {
+namespace generator {
 
 struct level_figures {
    int width = 0;   // the narrowest width steadyhand-check reports
@@ -23,9 +23,9 @@ struct pack_outcome {
    level_figures levels[4];
 };
 
-// The pictures a.bmp .. d.bmp of a pack, in order, and the game's other pictures.
+// The pictures a.bmp .. d.bmp of a pack, in order, each a file name in the game's BITMAP folder
+// as layout.h places it.
 extern const char *const level_files[4];
-extern const char *const other_files[8];
 
 // Writes into `folder`/BITMAP the game's other pictures (menus, help, pointer, last screen), so
 // that the checker, which checks a whole game folder, can check a pack there. False, with the
@@ -41,4 +41,4 @@ pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &fold
 // The caption's tail naming the pack, e.g. "seed 42, hard".
 std::string pack_tag(std::uint32_t seed, difficulty d);
 
-}  // namespace levels
+}  // namespace generator

@@ -1,31 +1,24 @@
-// Generated level pictures, drawn with cairo in the look of the built-in levels: each level of a
-// pack has its theme, and the pack's seed scatters the theme's details.
+// Generated level pictures, painted as the built-in levels are: each level of a pack has its
+// theme, the pack's seed scatters the theme's details, and its grown route becomes the line the
+// level painter strokes, with the path's pixels worked out exactly.
 #include "level_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace levels {
+#include "level_painter.h"
+
+namespace generator {
 
 namespace {
 
 using art::Rgb;
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
-constexpr Rgb label_paper = {255, 200, 100};
-constexpr double pad_radius = 12;
-
-struct theme {
-   const char *name;
-   Rgb path;   // the one exact colour of the path
-   Rgb edge;   // its kerb
-   bool glow;  // a neon glow instead of a hard shadow
-   void (*background)(cairo_t *cr, art::Random &random);
-};
 
 // ---------------------------------------------------------------------------------------------
 // Backgrounds
@@ -35,10 +28,10 @@ void clover_field(cairo_t *cr, art::Random &random)
 {
    art::vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
    for (int i = 0; i < 12; ++i)
-      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(70, 160),
-                     i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
+      art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                     random.range(70, 160), i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
    for (int i = 0; i < 260; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double size = random.range(3.0, 6.0), turn = random.range(0, 2 * pi);
       art::set_colour(cr, random.below(4) == 0 ? Rgb{150, 210, 110} : Rgb{40, 110, 50}, 0.7);
       for (int leaf = 0; leaf < 3; ++leaf) {
@@ -69,11 +62,11 @@ void coral_reef(cairo_t *cr, art::Random &random)
 {
    art::vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
    for (int i = 0; i < 6; ++i) {
-      const double x = random.range(0, 800), spread = random.range(40, 90);
+      const double x = random.range(0, window_width), spread = random.range(40, 90);
       cairo_move_to(cr, x - spread / 3, 0);
       cairo_line_to(cr, x + spread / 3, 0);
-      cairo_line_to(cr, x + spread, 600);
-      cairo_line_to(cr, x - spread / 2, 600);
+      cairo_line_to(cr, x + spread, window_height);
+      cairo_line_to(cr, x - spread / 2, window_height);
       cairo_close_path(cr);
       art::set_colour(cr, {170, 230, 250}, 0.08);
       cairo_fill(cr);
@@ -81,7 +74,7 @@ void coral_reef(cairo_t *cr, art::Random &random)
    const Rgb corals[] = {{236, 110, 96}, {250, 170, 80}, {200, 90, 170}, {240, 220, 200}};
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 22; ++i) {
-      const double x = random.range(20, 780), y = random.range(60, 600);
+      const double x = random.range(20, 780), y = random.range(60, window_height);
       art::set_colour(cr, corals[random.below(4)], 0.75);
       cairo_set_line_width(cr, 3);
       for (int b = 0; b < 5; ++b) {
@@ -111,7 +104,8 @@ void coral_reef(cairo_t *cr, art::Random &random)
    for (int i = 0; i < 70; ++i) {
       art::set_colour(cr, {220, 246, 255}, 0.45);
       cairo_set_line_width(cr, 1);
-      cairo_arc(cr, random.range(0, 800), random.range(0, 600), random.range(1.5, 4), 0, 2 * pi);
+      cairo_arc(cr, random.range(0, window_width), random.range(0, window_height),
+                random.range(1.5, 4), 0, 2 * pi);
       cairo_stroke(cr);
    }
    art::vignette(cr, 0.4);
@@ -126,9 +120,9 @@ void red_mesa(cairo_t *cr, art::Random &random)
       const double thickness = random.range(22, 54), phase = random.range(0, 2 * pi);
       cairo_new_path(cr);
       cairo_move_to(cr, 0, y);
-      for (int x = 0; x <= 800; x += 20)
+      for (int x = 0; x <= window_width; x += 20)
          cairo_line_to(cr, x, y + 6 * std::sin(phase + x / 70.0));
-      for (int x = 800; x >= 0; x -= 20)
+      for (int x = window_width; x >= 0; x -= 20)
          cairo_line_to(cr, x, y + thickness + 8 * std::sin(phase + 1 + x / 60.0));
       cairo_close_path(cr);
       art::set_colour(cr, layers[random.below(4)], 0.5);
@@ -136,7 +130,8 @@ void red_mesa(cairo_t *cr, art::Random &random)
       y += thickness * 0.85;
    }
    for (int i = 0; i < 40; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600), r = random.range(4, 12);
+      const double x = random.range(0, window_width), y = random.range(0, window_height),
+                   r = random.range(4, 12);
       art::set_colour(cr, {80, 34, 30}, 0.4);
       cairo_arc(cr, x + 2, y + 3, r, 0, 2 * pi);
       cairo_fill(cr);
@@ -164,10 +159,10 @@ void comet_tail(cairo_t *cr, art::Random &random)
    art::vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
    const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
    for (int i = 0; i < 14; ++i)
-      art::soft_spot(cr, random.range(0, 800), random.range(0, 600), random.range(80, 200),
-                     clouds[i % 3], random.range(0.12, 0.3));
+      art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
+                     random.range(80, 200), clouds[i % 3], random.range(0.12, 0.3));
    for (int i = 0; i < 650; ++i) {
-      const double x = random.range(0, 800), y = random.range(0, 600);
+      const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
       art::set_colour(cr, random.below(3) == 0 ? Rgb{255, 220, 180} : Rgb{240, 240, 255},
                       random.range(0.4, 0.95));
@@ -190,7 +185,7 @@ void comet_tail(cairo_t *cr, art::Random &random)
    art::vignette(cr, 0.5);
 }
 
-const theme themes[] = {
+const art::level_theme themes[] = {
    {"Clover Field", {240, 204, 120}, {116, 80, 36}, false, clover_field},
    {"Coral Reef", {255, 150, 130}, {104, 30, 44}, false, coral_reef},
    {"Red Mesa", {96, 230, 210}, {20, 74, 74}, false, red_mesa},
@@ -214,133 +209,27 @@ double angle_of(direction d)
    return d.dx > 0 ? 0 : d.dx < 0 ? pi : d.dy > 0 ? pi / 2 : -pi / 2;
 }
 
-void add_route(cairo_t *cr, const route &way, double radius, double dx, double dy)
+// The middle line through the corners' pixel centres, each corner a quarter circle.
+std::vector<art::route_piece> route_pieces(const route &way, double radius)
 {
-   const auto x = [dx](int px) { return px + 0.5 + dx; };
-   const auto y = [dy](int py) { return py + 0.5 + dy; };
+   const auto x = [](int px) { return px + 0.5; };
+   const auto y = [](int py) { return py + 0.5; };
    const std::vector<pixel> &c = way.corners;
-   cairo_new_path(cr);
-   cairo_move_to(cr, x(c[0].x), y(c[0].y));
+   std::vector<art::route_piece> pieces = {{art::route_piece::line, x(c[0].x), y(c[0].y), 0, 0, 0}};
    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
       const direction in = heading(c[i - 1], c[i]), out = heading(c[i], c[i + 1]);
-      const double centre_x = x(c[i].x) + (out.dx - in.dx) * radius;
-      const double centre_y = y(c[i].y) + (out.dy - in.dy) * radius;
       // Seen from its centre, the arc starts opposite the way out and turns a quarter.
       const double from = angle_of({-out.dx, -out.dy});
-      cairo_line_to(cr, x(c[i].x) - in.dx * radius, y(c[i].y) - in.dy * radius);
-      if (in.dx * out.dy - in.dy * out.dx > 0)
-         cairo_arc(cr, centre_x, centre_y, radius, from, from + pi / 2);
-      else
-         cairo_arc_negative(cr, centre_x, centre_y, radius, from, from - pi / 2);
+      const bool turns_on = in.dx * out.dy - in.dy * out.dx > 0;
+      pieces.push_back(
+         {art::route_piece::line, x(c[i].x) - in.dx * radius, y(c[i].y) - in.dy * radius, 0, 0, 0});
+      pieces.push_back({turns_on ? art::route_piece::arc : art::route_piece::arc_back,
+                        x(c[i].x) + (out.dx - in.dx) * radius,
+                        y(c[i].y) + (out.dy - in.dy) * radius, radius, from,
+                        turns_on ? from + pi / 2 : from - pi / 2});
    }
-   cairo_line_to(cr, x(c.back().x), y(c.back().y));
-}
-
-// Strokes the route and fills the pad, both grown by `extra` on each side, shifted by (dx, dy).
-void route_shape(cairo_t *cr, const route &way, const grade &g, double extra, double dx = 0,
-                 double dy = 0)
-{
-   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_set_line_width(cr, g.width + 2 * extra);
-   add_route(cr, way, g.pitch / 2.0, dx, dy);
-   cairo_stroke(cr);
-   art::rounded_rect(cr, pad_left - extra + dx, pad_top - extra + dy,
-                     pad_right - pad_left + 2 * extra, pad_bottom - pad_top + 2 * extra,
-                     pad_radius + extra);
-   cairo_fill(cr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The start and finish marks and the caption
-
-void finish_band(cairo_t *cr, const grade &g, double exit_x)
-{
-   // A dark band over the finish rows, with a chequered strip along its lower edge.
-   art::set_colour(cr, {10, 10, 20}, 0.55);
-   cairo_rectangle(cr, 0, 0, window_w, finish_row + 1);
-   cairo_fill(cr);
-   const double square = 6;
-   for (int row = 0; row < 2; ++row)
-      for (int column = 0; column * square < window_w; ++column) {
-         art::set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
-         cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
-         cairo_fill(cr);
-      }
-
-   // A plaque in the colours of the "LEVEL n" label the game writes on it.
-   art::rounded_rect(cr, label_left - 9, label_top - 6, label_right + 1 - label_left + 18,
-                     label_bottom + 1 - label_top + 12, 6);
-   art::set_colour(cr, label_paper);
-   cairo_fill_preserve(cr);
-   art::set_colour(cr, {40, 40, 120});
-   cairo_set_line_width(cr, 2);
-   cairo_stroke(cr);
-
-   // A chequered flag and the word beside the way into the band, away from the plaque.
-   art::use_font(cr, art::Font::sans_bold, 15);
-   const std::string word = "FINISH";
-   const double gap = g.width / 2.0 + g.kerb + 14;
-   const double mark_width = 34 + art::text_width(cr, word);
-   const bool right_side = exit_x > window_w / 2 ? exit_x + gap + mark_width < window_w - 10
-                                                 : exit_x - gap - mark_width < 10;
-   const double flag_x = right_side ? exit_x + gap : exit_x - gap - 28;
-   const double flag_top = 3;
-   art::set_colour(cr, {230, 230, 230});
-   cairo_set_line_width(cr, 2);
-   cairo_move_to(cr, flag_x + 1, flag_top);
-   cairo_line_to(cr, flag_x + 1, flag_top + 22);
-   cairo_stroke(cr);
-   for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 5; ++c) {
-         art::set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
-         cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
-         cairo_fill(cr);
-      }
-   const double word_x = right_side ? flag_x + 34 : flag_x - 8;
-   const art::Align align = right_side ? art::Align::left : art::Align::right;
-   art::set_colour(cr, {0, 0, 0}, 0.6);
-   art::show_text(cr, word_x + 1, 20, align, word);
-   art::set_colour(cr, art::palette::gold);
-   art::show_text(cr, word_x, 19, align, word);
-}
-
-void start_mark(cairo_t *cr, const grade &g)
-{
-   art::use_font(cr, art::Font::sans_bold, 20);
-   const double middle = (pad_top + pad_bottom) / 2.0;
-   const double arrow_tip = pad_left - g.kerb - 6;
-   // An arrow pointing at the pad, and the word before it.
-   cairo_new_path(cr);
-   cairo_move_to(cr, arrow_tip, middle);
-   const double outline[][2] = {{-14, -10}, {-14, -4}, {-28, -4}, {-28, 4}, {-14, 4}, {-14, 10}};
-   for (const auto &corner : outline)
-      cairo_line_to(cr, arrow_tip + corner[0], middle + corner[1]);
-   cairo_close_path(cr);
-   art::set_colour(cr, art::palette::ink, 0.6);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke_preserve(cr);
-   art::set_colour(cr, art::palette::cream);
-   cairo_fill(cr);
-   const double word_right = arrow_tip - 36, baseline = middle + 7;
-   art::set_colour(cr, art::palette::ink, 0.7);
-   art::text_path(cr, word_right, baseline, art::Align::right, "START");
-   cairo_set_line_width(cr, 4);
-   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-   cairo_stroke(cr);
-   art::set_colour(cr, art::palette::cream);
-   art::show_text(cr, word_right, baseline, art::Align::right, "START");
-}
-
-void caption(cairo_t *cr, const std::string &text)
-{
-   art::use_font(cr, art::Font::sans_bold, 13);
-   art::set_colour(cr, art::palette::ink, 0.7);
-   art::text_path(cr, window_w - 14, window_h - 12, art::Align::right, text);
-   cairo_set_line_width(cr, 3);
-   cairo_stroke(cr);
-   art::set_colour(cr, art::palette::cream, 0.9);
-   art::show_text(cr, window_w - 14, window_h - 12, art::Align::right, text);
+   pieces.push_back({art::route_piece::line, x(c.back().x), y(c.back().y), 0, 0, 0});
+   return pieces;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,23 +239,23 @@ void caption(cairo_t *cr, const std::string &text)
 
 class path_area {
   public:
-   path_area() : inside_(static_cast<std::size_t>(window_w) * window_h, false) {}
-   bool at(int x, int y) const { return inside_[static_cast<std::size_t>(y) * window_w + x]; }
+   path_area() : inside_(static_cast<std::size_t>(window_width) * window_height, false) {}
+   std::vector<bool> take() { return std::move(inside_); }
 
    // Pixels whose corners all pass `inside` (given in half-pixels), over a box of pixels.
    template <typename Test>
    void add_convex(int left, int top, int right, int bottom, Test inside)
    {
-      for (int y = std::max(top, 0); y <= std::min(bottom, window_h - 1); ++y)
-         for (int x = std::max(left, 0); x <= std::min(right, window_w - 1); ++x)
+      for (int y = std::max(top, 0); y <= std::min(bottom, window_height - 1); ++y)
+         for (int x = std::max(left, 0); x <= std::min(right, window_width - 1); ++x)
             if (inside(2 * x, 2 * y) && inside(2 * x + 2, 2 * y) && inside(2 * x, 2 * y + 2) &&
                 inside(2 * x + 2, 2 * y + 2))
-               inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+               inside_[static_cast<std::size_t>(y) * window_width + x] = true;
    }
    void set(int x, int y)
    {
-      if (x >= 0 && y >= 0 && x < window_w && y < window_h)
-         inside_[static_cast<std::size_t>(y) * window_w + x] = true;
+      if (x >= 0 && y >= 0 && x < window_width && y < window_height)
+         inside_[static_cast<std::size_t>(y) * window_width + x] = true;
    }
 
   private:
@@ -378,7 +267,7 @@ long long square(long long v)
    return v * v;
 }
 
-path_area route_pixels(const route &way, const grade &g)
+std::vector<bool> route_pixels(const route &way, const grade &g)
 {
    path_area area;
    // In half-pixels: a pixel centre c lies at 2c + 1, the stroke reaches `half` either side of
@@ -423,47 +312,17 @@ path_area route_pixels(const route &way, const grade &g)
          }
    }
    // The pad: its inner box grown by its corner radius.
-   const int inner_left = 2 * pad_left + 2 * int(pad_radius),
-             inner_right = 2 * pad_right - 2 * int(pad_radius);
-   const int inner_top = 2 * pad_top + 2 * int(pad_radius),
-             inner_bottom = 2 * pad_bottom - 2 * int(pad_radius);
-   const long long corner = square(2 * int(pad_radius));
+   const int inner_left = 2 * pad_left + 2 * art::pad_radius,
+             inner_right = 2 * pad_right - 2 * art::pad_radius;
+   const int inner_top = 2 * pad_top + 2 * art::pad_radius,
+             inner_bottom = 2 * pad_bottom - 2 * art::pad_radius;
+   const long long corner = square(2 * art::pad_radius);
    area.add_convex(pad_left, pad_top, pad_right, pad_bottom, [=](int x, int y) {
       return square(std::max({inner_left - x, x - inner_right, 0})) +
                 square(std::max({inner_top - y, y - inner_bottom, 0})) <=
              corner;
    });
-   return area;
-}
-
-// The picture: the path colour on the path's pixels, and the drawing's edge of the path
-// blended over the background elsewhere, never in the path colour's cell.
-art::Image compose(const art::Canvas &background, const art::Canvas &mask, const path_area &area,
-                   Rgb path)
-{
-   art::Image out = background.image();
-   // The mask's coverage read straight from its pixels: the alpha byte of each ARGB32 word.
-   cairo_surface_flush(mask.surface());
-   const unsigned char *data = cairo_image_surface_get_data(mask.surface());
-   const int stride = cairo_image_surface_get_stride(mask.surface());
-   for (int y = 0; y < out.h; ++y) {
-      const auto *row =
-         reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
-      for (int x = 0; x < out.w; ++x) {
-         if (area.at(x, y)) {
-            out.set(x, y, path);
-            continue;
-         }
-         const int coverage = std::min(254, static_cast<int>(row[x] >> 24));
-         if (coverage == 0 && !art::same_cell(out.at(x, y), path))
-            continue;
-         Rgb c = art::mix(out.at(x, y), path, coverage / 255.0);
-         if (art::same_cell(c, path))
-            c = art::out_of_cell(c, path);
-         out.set(x, y, c);
-      }
-   }
-   return out;
+   return area.take();
 }
 
 }  // namespace
@@ -476,34 +335,11 @@ const char *theme_name(int number)
 art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
                       const std::string &tag)
 {
-   const theme &look = themes[number - 1];
    art::Random random(seed * 2654435761u + static_cast<std::uint32_t>(number) * 40503u);
-
-   art::Canvas background(window_w, window_h);
-   cairo_t *cr = background.cr();
-   look.background(cr, random);
-
-   // Depth under the path: a shadow, or a neon glow; then the kerb.
-   if (look.glow) {
-      for (int i = 4; i >= 1; --i) {
-         art::set_colour(cr, look.edge, 0.07 * (5 - i));
-         route_shape(cr, way, g, g.kerb + 2.5 * i);
-      }
-   } else {
-      art::set_colour(cr, {0, 0, 0}, 0.3);
-      route_shape(cr, way, g, g.kerb, 3, 5);
-   }
-   art::set_colour(cr, look.edge, look.glow ? 0.75 : 1.0);
-   route_shape(cr, way, g, g.kerb);
-
-   finish_band(cr, g, way.corners.back().x + 0.5);
-   start_mark(cr, g);
-   caption(cr, "Level " + std::to_string(number) + " \u00b7 " + look.name + " \u00b7 " + tag);
-
-   art::Canvas mask(window_w, window_h);
-   art::set_colour(mask.cr(), {255, 255, 255});
-   route_shape(mask.cr(), way, g, 0);
-   return compose(background, mask, route_pixels(way, g), look.path);
+   const art::level_route outline = {route_pieces(way, g.pitch / 2.0), static_cast<double>(g.width),
+                                     static_cast<double>(g.kerb), way.corners.back().x + 0.5,
+                                     route_pixels(way, g)};
+   return art::paint_level(number, themes[number - 1], outline, tag, random);
 }
 
-}  // namespace levels
+}  // namespace generator

@@ -1,14 +1,13 @@
-// Drawing a generated level: a themed background, the route as a path of one exact colour with
-// its kerb, the start pad and mark, the finish band and mark, and the caption.
+// Drawing a generated level with the level painter, in one of the packs' themes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "../assets/pictures_art.h"
+#include "drawing_kit.h"
 #include "level_routes.h"
 
-namespace levels {
+namespace generator {
 
 // The picture of level `number` (1 .. 4) of a pack; `tag` ends its caption (which pack it is),
 // and `seed` varies its background.
@@ -18,4 +17,4 @@ art::Image draw_level(int number, const route &way, const grade &g, std::uint32_
 // The level's theme name, as its caption gives it.
 const char *theme_name(int number);
 
-}  // namespace levels
+}  // namespace generator

@@ -5,7 +5,9 @@
 
 #include <utility>
 
-namespace levels {
+#include "level_painter.h"
+
+namespace generator {
 
 std::uint64_t random_source::next()
 {
@@ -71,7 +73,7 @@ grid grid_for(const grade &g)
    grid out{};
    out.pitch = g.pitch;
    const int left_room = route_start_x - half - wall_margin;
-   const int right_room = (window_w - 1 - wall_margin) - half - route_start_x;
+   const int right_room = (window_width - 1 - wall_margin) - half - route_start_x;
    out.start_column = left_room / g.pitch;
    out.columns = out.start_column + 1 + right_room / g.pitch;
    out.left_x = route_start_x - out.start_column * g.pitch;
@@ -86,7 +88,7 @@ grid grid_for(const grade &g)
 bool exit_clear(const grade &g, int x)
 {
    const int reach = (g.width - 1) / 2 + g.kerb + 8;
-   return x + reach < plaque_left || x - reach > plaque_right;
+   return x + reach < art::plaque.left || x - reach > art::plaque.right;
 }
 
 // Grows a maze from the start cell, taking the newest open cell with probability
@@ -161,7 +163,7 @@ route trace(const grid &cells, const std::vector<int> &branch)
    }
    out.corners.push_back(points.back());
    out.turns = static_cast<int>(out.corners.size()) - 2;
-   out.length = (start_y - cells.y(0)) + static_cast<int>(branch.size() - 1) * cells.pitch +
+   out.length = (start_point.y - cells.y(0)) + static_cast<int>(branch.size() - 1) * cells.pitch +
                 (cells.y(cells.rows - 1) - finish_row);
    return out;
 }
@@ -215,4 +217,4 @@ route make_route(const grade &g, int more_turns_than, random_source &random)
    return {};
 }
 
-}  // namespace levels
+}  // namespace generator

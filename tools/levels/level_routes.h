@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace levels {
+#include "layout.h"
+
+namespace generator {
 
 // splitmix64: the same numbers from the same seed with any compiler and standard library.
 class random_source {
@@ -54,14 +56,10 @@ struct route {
 // corners when no maze tried gave such a route of the wanted length.
 route make_route(const grade &g, int more_turns_than, random_source &random);
 
-// Where the route leaves the pad and where the game checks for the finish.
-constexpr int start_x = 400, start_y = 570;
-constexpr int pad_left = 368, pad_top = 554, pad_right = 456, pad_bottom = 588;  // exclusive
-constexpr int route_start_x = 412;  // the middle of the pad, where routes leave it
-constexpr int finish_row = 38;
-// The wall margin the path keeps from the window's left, right and bottom edges.
-constexpr int window_w = 800, window_h = 600, wall_margin = 12;
-// The plaque drawn under the game's label box (370, 10)-(425, 17).
-constexpr int plaque_left = 361, plaque_right = 435;
+// The game's start pad, its right and bottom exclusive here, and the middle of it, where
+// routes leave it.
+constexpr int pad_left = start_pad.left, pad_top = start_pad.top, pad_right = start_pad.right + 1,
+              pad_bottom = start_pad.bottom + 1;
+constexpr int route_start_x = (pad_left + pad_right) / 2;
 
-}  // namespace levels
+}  // namespace generator

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "layout.h"
 #include "level_pack.h"
 #include "level_pictures.h"
 
@@ -83,10 +84,8 @@ void remove_working_files(int signal_number)
 void remove_on_signals(const std::string &staging)
 {
    std::vector<std::string> paths;
-   for (const char *name : levels::level_files)
-      paths.push_back(staging + "/BITMAP/" + name);
-   for (const char *name : levels::other_files)
-      paths.push_back(staging + "/BITMAP/" + name);
+   for (const picture_entry &picture : pictures)
+      paths.push_back(staging + "/" + picture.file);
    paths.push_back(staging + "/BITMAP");
    paths.push_back(staging);
    for (const std::string &path : paths)
@@ -122,7 +121,7 @@ std::string refusal(target_folder &folder)
       return folder.path + "/BITMAP is not a folder (a link or another kind of file); "
                            "nothing written";
    folder.has_bitmap = true;
-   for (const char *name : levels::level_files) {
+   for (const char *name : generator::level_files) {
       const std::string inside = std::string("BITMAP/") + name;
       if (fstatat(folder.fd, inside.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
          if (errno != ENOENT)
@@ -148,7 +147,7 @@ std::string publish(const std::string &staging, target_folder &folder)
       for (const auto &entry : std::filesystem::directory_iterator(staging + "/BITMAP", error)) {
          const std::string name = entry.path().filename().string();
          bool level = false;
-         for (const char *file : levels::level_files)
+         for (const char *file : generator::level_files)
             level = level || name == file;
          if (!level)
             std::filesystem::remove(entry.path(), error);
@@ -157,7 +156,7 @@ std::string publish(const std::string &staging, target_folder &folder)
          return "cannot move the pack into " + folder.path + "/BITMAP: " + std::strerror(errno);
       return "";
    }
-   for (const char *name : levels::level_files) {
+   for (const char *name : generator::level_files) {
       const std::string to = std::string("BITMAP/") + name;
       if (renameat(AT_FDCWD, (staging + "/BITMAP/" + name).c_str(), folder.fd, to.c_str()) != 0)
          return "cannot move " + std::string(name) + " into " + folder.path +
@@ -166,7 +165,7 @@ std::string publish(const std::string &staging, target_folder &folder)
    return "";
 }
 
-int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
+int make(std::uint32_t seed, generator::difficulty d, target_folder &folder)
 {
    const std::string refused = refusal(folder);
    if (!refused.empty())
@@ -190,10 +189,10 @@ int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
    if (mkdir((staging + "/BITMAP").c_str(), 0755) != 0)
       return fail("cannot make " + staging + "/BITMAP: " + std::strerror(errno));
    std::string problem;
-   if (!levels::write_other_pictures(staging, problem))
+   if (!generator::write_other_pictures(staging, problem))
       return fail(problem);
 
-   const levels::pack_outcome pack = levels::make_pack(seed, d, staging);
+   const generator::pack_outcome pack = generator::make_pack(seed, d, staging);
    if (!pack.made)
       return fail("no pack written: after " + std::to_string(pack.attempts) + " attempt(s), " +
                   pack.fault);
@@ -204,13 +203,13 @@ int make(std::uint32_t seed, levels::difficulty d, target_folder &folder)
    std::filesystem::remove_all(staging, error);
 
    for (int level = 1; level <= 4; ++level) {
-      const levels::level_figures &f = pack.levels[level - 1];
+      const generator::level_figures &f = pack.levels[level - 1];
       std::printf("level %d (BITMAP/%s, %s): narrowest width %d px, route %d px, %d turns\n", level,
-                  levels::level_files[level - 1], levels::theme_name(level), f.width, f.length,
-                  f.turns);
+                  generator::level_files[level - 1], generator::theme_name(level), f.width,
+                  f.length, f.turns);
    }
    std::printf("pack %s written to %s/BITMAP; it passed the level checker at attempt %d\n",
-               levels::pack_tag(seed, d).c_str(), folder.path.c_str(), pack.attempts);
+               generator::pack_tag(seed, d).c_str(), folder.path.c_str(), pack.attempts);
    return 0;
 }
 
@@ -220,7 +219,7 @@ int main(int argc, char **argv)
 {
    bool seed_given = false;
    std::uint32_t seed = 0;
-   levels::difficulty d = levels::difficulty::normal;
+   generator::difficulty d = generator::difficulty::normal;
    std::string folder_path;
    for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
@@ -237,7 +236,7 @@ int main(int argc, char **argv)
                return bad_usage("the seed must be a whole number from 0 to 4294967295, not " +
                                 value);
             seed_given = true;
-         } else if (!levels::difficulty_from_name(value, d)) {
+         } else if (!generator::difficulty_from_name(value, d)) {
             return bad_usage("the difficulty must be easy, normal or hard, not " + value);
          }
          continue;

@@ -1,5 +1,5 @@
-// Shared drawing kit of the picture half of steadyhand-assets: cairo canvases, the DejaVu fonts,
-// a seeded random source, finished RGB images and the pictures each part draws.
+// The tools' drawing kit: cairo canvases, the DejaVu fonts, a seeded random source, finished RGB
+// images, backgrounds, the path colour's cell and the BMP writer.
 #pragma once
 
 #include <cairo.h>
@@ -108,11 +108,6 @@ void set_colour(cairo_t *cr, Rgb c, double alpha = 1.0);
 void add_stop(cairo_pattern_t *pattern, double offset, Rgb c, double alpha = 1.0);
 void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r);
 Rgb mix(Rgb a, Rgb b, double t);  // a at t = 0, b at t = 1
-// The game's pointer arrow, its tip at (x, y), `scale` times its 18 x 25 size: a dark outline
-// `line_width` wide and a fill fading from white at row fill_top to warm at row fill_bottom.
-void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_width,
-                   double fill_top, double fill_bottom);
-
 // A small seeded generator (xorshift32): the same numbers on every run.
 class Random {
   public:
@@ -148,15 +143,5 @@ Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int
 // bitmap (a test holds the two together); false when it cannot. The library's writer makes
 // seven calls per pixel, which took longer than drawing a level.
 bool save_picture(const Image &image, const std::string &path);
-
-// The pictures, each drawn by its part.
-Image draw_level(int number);  // 1 .. 4
-Image draw_menu();
-// A lit button cut from the menu or help picture drawn once, not drawn again for each button.
-Image draw_menu_highlight(const Image &menu, int button);  // 0 Start, 1 Help, 2 Exit
-Image draw_help();
-Image draw_help_back_highlight(const Image &help);
-Image draw_cursor();
-Image draw_scary();
 
 }  // namespace art

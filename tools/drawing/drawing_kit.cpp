@@ -1,6 +1,5 @@
-// The picture half of steadyhand-assets: draws every picture with cairo, then writes each as a
-// BMP through Allegro under GAME_DIR/BITMAP. Also the shared drawing kit (pictures_art.h).
-#include <allegro.h>
+// The tools' drawing kit: images and canvases, fonts read from their files, text and shapes,
+// random numbers, backgrounds, sprites and the BMP writer.
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,14 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <system_error>
-#include <utility>
 
-#include "assets.h"
-#include "pictures_art.h"
+#include "drawing_kit.h"
+#include "layout.h"
 
 namespace art {
 
@@ -299,7 +294,7 @@ int Random::below(int n)
 
 void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
 {
-   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, 600);
+   cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_height);
    add_stop(gradient, 0, top);
    add_stop(gradient, 1, bottom);
    cairo_set_source(cr, gradient);
@@ -320,7 +315,8 @@ void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, doubl
 
 void vignette(cairo_t *cr, double strength)
 {
-   cairo_pattern_t *shade = cairo_pattern_create_radial(400, 300, 250, 400, 300, 560);
+   const double x = window_width / 2, y = window_height / 2;
+   cairo_pattern_t *shade = cairo_pattern_create_radial(x, y, 250, x, y, 560);
    add_stop(shade, 0, {0, 0, 0}, 0);
    add_stop(shade, 1, {0, 0, 0}, strength);
    cairo_set_source(cr, shade);
@@ -328,8 +324,8 @@ void vignette(cairo_t *cr, double strength)
    // out of the paint, which changes no pixel and saves a quarter of the work.
    cairo_save(cr);
    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-   cairo_rectangle(cr, 0, 0, 800, 600);
-   cairo_rectangle(cr, 224, 124, 352, 352);
+   cairo_rectangle(cr, 0, 0, window_width, window_height);
+   cairo_rectangle(cr, x - 176, y - 176, 352, 352);
    cairo_clip(cr);
    cairo_paint(cr);
    cairo_restore(cr);
@@ -429,47 +425,3 @@ bool save_picture(const Image &image, const std::string &path)
 }
 
 }  // namespace art
-
-// ---------------------------------------------------------------------------------------------
-// Writing the files
-
-int write_pictures(const std::string &game_dir)
-{
-   std::string fault;
-   if (!art::open_fonts(fault)) {
-      std::fprintf(stderr, "steadyhand-assets: %s\n", fault.c_str());
-      return 1;
-   }
-   set_color_depth(32);
-   const std::string folder = game_dir + "/BITMAP";
-   std::error_code error;
-   std::filesystem::create_directories(folder, error);
-
-   const art::Image menu = art::draw_menu();
-   const art::Image help = art::draw_help();
-   const std::pair<const char *, std::function<art::Image()>> pictures[] = {
-      {"menu.bmp", [&] { return menu; }},
-      {"menu_start.bmp", [&] { return art::draw_menu_highlight(menu, 0); }},
-      {"menu_help.bmp", [&] { return art::draw_menu_highlight(menu, 1); }},
-      {"menu_exit.bmp", [&] { return art::draw_menu_highlight(menu, 2); }},
-      {"help.bmp", [&] { return help; }},
-      {"menu_back.bmp", [&] { return art::draw_help_back_highlight(help); }},
-      {"cursor.bmp", art::draw_cursor},
-      {"a.bmp", [] { return art::draw_level(1); }},
-      {"b.bmp", [] { return art::draw_level(2); }},
-      {"c.bmp", [] { return art::draw_level(3); }},
-      {"d.bmp", [] { return art::draw_level(4); }},
-      {"scary.bmp", art::draw_scary},
-   };
-
-   int failures = 0;
-   for (const auto &[name, draw] : pictures) {
-      const std::string path = folder + "/" + name;
-      if (!art::save_picture(draw(), path)) {
-         std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
-         ++failures;
-      }
-   }
-   art::release_fonts();
-   return failures;
-}

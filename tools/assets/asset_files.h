@@ -1,12 +1,11 @@
-// The asset generator's parts: the pictures and the sounds, each written under a game folder,
-// and the desktop icons.
+// The asset generator's writers besides the pictures': the sounds under a game folder, the
+// desktop icons and the window icon.
 #pragma once
 
 #include <string>
 #include <vector>
 
 // Each returns the number of files it failed to write, after naming each on standard error.
-int write_pictures(const std::string &game_dir);
 int write_sounds(const std::string &game_dir);
 // Writes the icon at each size in pixels as ICON_DIR/hicolor/<size>x<size>/apps/steadyhand.png.
 int write_icons(const std::string &icon_dir, const std::vector<int> &sizes);
