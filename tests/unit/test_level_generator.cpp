@@ -25,6 +25,8 @@
 #include "../assets/pictures_art.h"
 #include "level_pack.h"
 #include "process.h"
+#include "temp_folder.h"
+#include "tool_allegro.h"
 
 namespace fs = std::filesystem;
 
@@ -42,29 +44,6 @@ struct reference_point {
 const reference_point references[] = {{404, 571}, {429, 586}, {420, 580}, {400, 570}};
 const int finish_row = 38;
 const int margin = 12;
-
-void start_allegro()
-{
-   static const bool started = [] {
-      install_allegro(SYSTEM_NONE, &errno, atexit);
-      set_color_depth(32);
-      return true;
-   }();
-   (void)started;
-}
-
-// A temporary folder, removed with the object.
-class TempFolder {
-  public:
-   TempFolder() : path_(harness::make_temp_dir("steadyhand-levels")) {}
-   ~TempFolder() { fs::remove_all(path_); }
-   TempFolder(const TempFolder &) = delete;
-   TempFolder &operator=(const TempFolder &) = delete;
-   const std::string &path() const { return path_; }
-
-  private:
-   std::string path_;
-};
 
 struct ToolRun {
    int code = -1;
@@ -173,7 +152,7 @@ void copy_text(char (&to)[512], const std::string &text)
 void sweep_share(levels::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
                  int out)
 {
-   TempFolder folder;
+   harness::TempFolder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
    if (!levels::write_other_pictures(folder.path(), fault)) {
@@ -269,7 +248,7 @@ std::vector<pack_record> sweep(levels::difficulty d, std::uint32_t seeds)
 TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
 {
    const std::uint32_t seeds = 200;
-   start_allegro();
+   harness::start_allegro();
    for (levels::difficulty d :
         {levels::difficulty::easy, levels::difficulty::normal, levels::difficulty::hard}) {
       const std::vector<pack_record> records = sweep(d, seeds);
@@ -308,8 +287,8 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
 TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
 {
    // Without the game's other pictures beside them, no pack passes the checker.
-   start_allegro();
-   TempFolder folder;
+   harness::start_allegro();
+   harness::TempFolder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    const levels::pack_outcome pack =
       levels::make_pack(5, levels::difficulty::normal, folder.path());
@@ -325,8 +304,8 @@ std::string bytes(const std::string &path)
 
 TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesThem)
 {
-   start_allegro();
-   TempFolder folder;
+   harness::start_allegro();
+   harness::TempFolder folder("steadyhand-levels");
    const std::string ours = folder.path() + "/ours.bmp", library = folder.path() + "/library.bmp";
    // Widths that leave each of the four paddings of a row, and a level's.
    for (int width : {1, 2, 3, 4, 37, 800}) {
@@ -352,7 +331,7 @@ TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesTh
 // Where a level's path lies: each pixel of its path colour, as the game reads the colour.
 std::vector<bool> path_pixels(const std::string &path, int level)
 {
-   start_allegro();
+   harness::start_allegro();
    std::vector<bool> on_path;
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
@@ -367,7 +346,7 @@ std::vector<bool> path_pixels(const std::string &path, int level)
 
 TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string first = scratch.path() + "/first", again = scratch.path() + "/again",
                      other = scratch.path() + "/other";
    ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", first}, scratch.path()).code, 0);
@@ -385,7 +364,7 @@ TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 
 TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string picked = scratch.path() + "/picked", again = scratch.path() + "/again";
    const ToolRun run = run_tool({picked}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
@@ -403,7 +382,7 @@ TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
 
 TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/packs/7";
    const ToolRun run = run_tool({"--seed", "7", "--difficulty", "easy", folder}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
@@ -426,7 +405,7 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 
 TEST(LevelGenerator, ReplacesOnlyTheFourLevelsOfAnExistingFolder)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/game";
    fs::create_directories(folder + "/BITMAP");
    std::ofstream(folder + "/BITMAP/menu.bmp") << "the player's own menu";
@@ -455,7 +434,7 @@ TEST(LevelGenerator, StoppedMidwayItLeavesNothingBehind)
 {
    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(strsignal(signal_number));
-      TempFolder scratch;
+      harness::TempFolder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack";
       harness::SpawnOptions options;
       options.argv = {tool, "--seed", "1", folder};
@@ -511,7 +490,7 @@ TEST(LevelGenerator, RefusesToWriteOverAnythingButRegularFiles)
 {
    for (const refusal_case &c : refusal_cases) {
       SCOPED_TRACE(c.name);
-      TempFolder scratch;
+      harness::TempFolder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack",
                         elsewhere = scratch.path() + "/elsewhere";
       fs::create_directory(elsewhere);
@@ -531,7 +510,7 @@ struct usage_case {
 
 TEST(LevelGenerator, BadUsageExitsTwoWithTheUsageLineAndHelpExitsZero)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/pack";
    const usage_case cases[] = {
       {{}, "no FOLDER given"},
