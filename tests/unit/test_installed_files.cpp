@@ -48,7 +48,7 @@ bool executable(const fs::path &path)
    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0111;
 }
 
-// The value of one field in a Debian copyright paragraph, continuation lines included.
+// The value of one field in a paragraph of a Debian licence file, continuation lines included.
 std::string field(const std::string &paragraph, const std::string &name)
 {
    std::istringstream lines(paragraph);
