@@ -8,7 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "bmp_file.h"
 #include "game_driver.h"
 
 namespace bench {
@@ -64,29 +63,9 @@ memory_reading read_memory(pid_t pid)
    return reading;
 }
 
-void write_bmp(const std::string &path, int width, int height,
-               const std::function<uint32_t(int, int)> &colour)
-{
-   std::ofstream out(path, std::ios::binary);
-   out << harness::bmp_24bit(width, height, colour);
-   if (!out)
-      throw std::runtime_error("cannot write " + path);
-}
-
 std::string built_game()
 {
    return GAME_DIR;
-}
-
-game_folder::game_folder() : path_(harness::make_temp_dir("steadyhand-bench-"))
-{
-   std::filesystem::copy(built_game(), path_, std::filesystem::copy_options::recursive);
-}
-
-game_folder::~game_folder()
-{
-   std::error_code ignored;
-   std::filesystem::remove_all(path_, ignored);
 }
 
 harness::GameProcess::Options game_in(const std::string &folder)

@@ -208,9 +208,10 @@ struct tally {
 
 void pointer_sampling(report &out)
 {
-   game_folder folder;
+   const harness::GameFolder folder;
+   folder.replace(levels[0].image_file,
+                  harness::bmp_24bit(window_width, window_height, fixture_colour));
    const std::string fixture = folder.path() + "/" + levels[0].image_file;
-   write_bmp(fixture, window_width, window_height, fixture_colour);
 
    std::vector<burst> game_plan = burst_plan();
    std::vector<burst> bare_plan = burst_plan();
