@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bare_start.h"
+#include "layout.h"
+
 namespace {
 
 // Out of line, so that a profile can tell the loop's instructions from the set-up's.
@@ -37,19 +40,11 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "usage: bench-bare-reader PICTURE X Y\n");
       return 2;
    }
-   if (allegro_init() != 0 || install_keyboard() != 0 || install_mouse() < 0)
-      return 1;
-   set_color_depth(32);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
-      return 1;
-   enable_hardware_cursor();
-   show_mouse(screen);
-   BITMAP *picture = load_bitmap(argv[1], nullptr);
+   BITMAP *picture = open_bare_window(argv[1]);
    if (!picture)
       return 1;
-   blit(picture, screen, 0, 0, 0, 0, picture->w, picture->h);
    // Where the maze run puts the pointer, so both start alike.
-   position_mouse(400, 570);
+   position_mouse(start_point.x, start_point.y);
    const unsigned long passes = watch(std::atoi(argv[2]), std::atoi(argv[3]));
    std::printf("\npasses %lu\n", passes);
    destroy_bitmap(picture);

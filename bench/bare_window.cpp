@@ -4,23 +4,17 @@
 
 #include <cstdio>
 
+#include "bare_start.h"
+
 int main(int argc, char **argv)
 {
    if (argc != 2) {
       std::fprintf(stderr, "usage: bench-bare-window PICTURE\n");
       return 2;
    }
-   if (allegro_init() != 0 || install_keyboard() != 0 || install_mouse() < 0)
-      return 1;
-   set_color_depth(32);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
-      return 1;
-   enable_hardware_cursor();
-   show_mouse(screen);
-   BITMAP *picture = load_bitmap(argv[1], nullptr);
+   BITMAP *picture = open_bare_window(argv[1]);
    if (!picture)
       return 1;
-   blit(picture, screen, 0, 0, 0, 0, picture->w, picture->h);
    while (!key[KEY_ESC])
       rest(10);
    destroy_bitmap(picture);

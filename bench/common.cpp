@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "game_driver.h"
+
 namespace bench {
 
 std::string format(const char *pattern, ...)
@@ -61,60 +63,9 @@ memory_reading read_memory(pid_t pid)
    return reading;
 }
 
-namespace {
-
-void put_le(std::ofstream &out, uint32_t value, int bytes)
-{
-   for (int i = 0; i < bytes; ++i)
-      out.put(static_cast<char>(value >> (8 * i) & 0xFF));
-}
-
-}  // namespace
-
-void write_bmp(const std::string &path, int width, int height,
-               const std::function<uint32_t(int, int)> &colour)
-{
-   const uint32_t row_bytes = (static_cast<uint32_t>(width) * 3 + 3) / 4 * 4;
-   const uint32_t pixel_bytes = row_bytes * static_cast<uint32_t>(height);
-   std::ofstream out(path, std::ios::binary);
-   out.put('B');
-   out.put('M');
-   put_le(out, 54 + pixel_bytes, 4);
-   put_le(out, 0, 4);
-   put_le(out, 54, 4);
-   put_le(out, 40, 4);
-   put_le(out, static_cast<uint32_t>(width), 4);
-   put_le(out, static_cast<uint32_t>(height), 4);
-   put_le(out, 1, 2);
-   put_le(out, 24, 2);
-   for (int field = 0; field < 6; ++field)
-      put_le(out, 0, 4);
-   for (int y = height - 1; y >= 0; --y) {
-      for (int x = 0; x < width; ++x) {
-         const uint32_t rgb = colour(x, y);
-         put_le(out, rgb & 0xFFFFFF, 3);
-      }
-      for (uint32_t pad = static_cast<uint32_t>(width) * 3; pad < row_bytes; ++pad)
-         out.put(0);
-   }
-   if (!out)
-      throw std::runtime_error("cannot write " + path);
-}
-
 std::string built_game()
 {
    return GAME_DIR;
-}
-
-game_folder::game_folder() : path_(harness::make_temp_dir("steadyhand-bench-"))
-{
-   std::filesystem::copy(built_game(), path_, std::filesystem::copy_options::recursive);
-}
-
-game_folder::~game_folder()
-{
-   std::error_code ignored;
-   std::filesystem::remove_all(path_, ignored);
 }
 
 harness::GameProcess::Options game_in(const std::string &folder)
@@ -140,19 +91,21 @@ void wait_for_window(harness::XClient &x, harness::GameProcess &program, double 
    const bool found =
       harness::wait_until([&] { return x.find_window() || !program.running(); }, timeout_s, 0.002);
    if (!found || !program.running())
-      throw std::runtime_error(program.running() ? "no 800 x 600 window appeared"
+      throw std::runtime_error(program.running() ? "no window of the game's size appeared"
                                                  : "the program ended before its window showed: " +
                                                       program.stderr_text());
 }
 
 bool start_level_one(harness::XClient &x, double timeout_s)
 {
-   x.move(400, 255);
+   const screen_point start =
+      harness::middle_of(harness::button_layout(harness::MenuButton::start).area);
+   x.move(start.x, start.y);
    harness::sleep_for(0.05);
    // Held until the level starts: on a busy machine the library may take a press and a release
    // in one input batch, and the menu would not see the button down.
    x.button_down();
-   const bool started = x.wait_for_pointer(400, 570, timeout_s);
+   const bool started = x.wait_for_pointer(start_point.x, start_point.y, timeout_s);
    x.button_up();
    return started;
 }

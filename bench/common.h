@@ -1,11 +1,10 @@
 // What the benchmarks share: the table they fill, small statistics, memory readings, fixture
-// pictures, copies of the game's folder, and starting the game or a bare program.
+// colours, and starting the game or a bare program.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,23 +40,6 @@ memory_reading read_memory(pid_t pid);
 
 const uint32_t path_green = 0x0AC80A;
 const uint32_t wall_grey = 0x404040;
-
-// A 24-bit BMP picture, as the game's pictures are.
-void write_bmp(const std::string &path, int width, int height,
-               const std::function<uint32_t(int, int)> &colour);
-
-// A copy of the built game's ready-to-play folder, removed with the object.
-class game_folder {
-  public:
-   game_folder();
-   ~game_folder();
-   game_folder(const game_folder &) = delete;
-   game_folder &operator=(const game_folder &) = delete;
-   const std::string &path() const { return path_; }
-
-  private:
-   std::string path_;
-};
 
 // The game run from `folder`, or a bare program of bench/ with its arguments.
 harness::GameProcess::Options game_in(const std::string &folder);

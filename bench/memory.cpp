@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "benchmarks.h"
+#include "layout.h"
 
 namespace bench {
 
@@ -19,8 +20,6 @@ const int level_runs = 200;
 const int warm_up_runs = 10;
 const double trend_goal_kib = 64;
 const int bare_runs = 3;
-const int start_x = 400;
-const int start_y = 570;
 
 // Open file descriptors: a handle left open at each run grows memory too, and ends the game
 // when it reaches the process's limit.
@@ -32,7 +31,7 @@ long open_files(pid_t pid)
 
 long bare_peak_kib()
 {
-   const std::string menu_file = built_game() + "/BITMAP/menu.bmp";
+   const std::string menu_file = built_game() + "/" + menu_picture;
    const harness::Picture menu = harness::Picture::load(menu_file);
    std::vector<double> peaks;
    for (int run = 0; run < bare_runs; ++run) {
@@ -53,8 +52,10 @@ long bare_peak_kib()
 
 void memory(report &out)
 {
-   const harness::Picture level = harness::Picture::load(built_game() + "/BITMAP/a.bmp");
-   const uint32_t path = level.at(404, 571);
+   const harness::Picture level = harness::Picture::load(built_game() + "/" + levels[0].image_file);
+   const uint32_t path = level.at(levels[0].reference.x, levels[0].reference.y);
+   const int start_x = start_point.x;
+   const int start_y = start_point.y;
    // The nearest wall left of the start: one jump there fails the level.
    int wall_x = start_x;
    while (wall_x > 0 && level.at(wall_x, start_y) == path)

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "benchmarks.h"
+#include "layout.h"
 #include "callgrind.h"
 
 namespace bench {
@@ -58,7 +59,7 @@ void sway_on_pad(harness::XClient &x, double seconds)
       std::chrono::duration_cast<harness::Clock::duration>(std::chrono::duration<double>(seconds));
    for (int step = 0; harness::Clock::now() < end; ++step) {
       const int offset = step % 20 < 10 ? step % 20 : 20 - step % 20;
-      x.move(390 + 2 * offset, 570);
+      x.move(start_point.x - 10 + 2 * offset, start_point.y);
       harness::sleep_for(0.008);
    }
 }
@@ -110,7 +111,8 @@ passes bare_passes(const std::string &profile, const std::string &picture)
       harness::XClient x;
       harness::GameProcess reader(options);
       wait_for_window(x, reader, slow_s);
-      if (!x.wait_for_pointer(400, 570, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
+      if (!x.wait_for_pointer(start_point.x, start_point.y, slow_s) ||
+          !x.wait_for_pointer_still(0.5, slow_s))
          throw std::runtime_error("the bare reader did not start under valgrind");
       harness::sleep_for(spin_s);
       end_with_escape(x, reader);
@@ -134,7 +136,8 @@ void instructions_per_pass(report &out)
    const std::string dir = harness::make_temp_dir("steadyhand-bench-profile-");
    const passes game = game_passes(dir + "/game.callgrind", false);
    const passes moving = game_passes(dir + "/moving.callgrind", true);
-   const passes bare = bare_passes(dir + "/bare.callgrind", built_game() + "/BITMAP/a.bmp");
+   const passes bare =
+      bare_passes(dir + "/bare.callgrind", built_game() + "/" + levels[0].image_file);
    std::remove((dir + "/game.callgrind").c_str());
    std::remove((dir + "/moving.callgrind").c_str());
    std::remove((dir + "/bare.callgrind").c_str());

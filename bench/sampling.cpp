@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "benchmarks.h"
+#include "layout.h"
 
 namespace bench {
 
@@ -22,9 +23,9 @@ namespace {
 // The fixture level: a path column with one wall pixel on the start row, right of the start.
 const int column_left = 200;
 const int column_right = 599;
-const int start_x = 400;
-const int start_y = 570;
-const int wall_x = 420;
+const int start_x = start_point.x;
+const int start_y = start_point.y;
+const int wall_x = start_x + 20;
 // Wall in the fixture, black on the game-over screen.
 const int probe_x = 100;
 const int probe_y = 100;
@@ -207,9 +208,10 @@ struct tally {
 
 void pointer_sampling(report &out)
 {
-   game_folder folder;
-   const std::string fixture = folder.path() + "/BITMAP/a.bmp";
-   write_bmp(fixture, 800, 600, fixture_colour);
+   const harness::GameFolder folder;
+   folder.replace(levels[0].image_file,
+                  harness::bmp_24bit(window_width, window_height, fixture_colour));
+   const std::string fixture = folder.path() + "/" + levels[0].image_file;
 
    std::vector<burst> game_plan = burst_plan();
    std::vector<burst> bare_plan = burst_plan();

@@ -126,38 +126,10 @@ Picture fixture_level(int level)
    return picture;
 }
 
-void put_le(std::string &bytes, uint32_t value, int count)
-{
-   for (int i = 0; i < count; ++i)
-      bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-// A 24-bit bottom-up BMP with the plain 40-byte header.
 std::string bmp_bytes(const Picture &picture)
 {
-   const uint32_t row_bytes = (picture.width() * 3 + 3) / 4 * 4;
-   const uint32_t pixel_bytes = row_bytes * picture.height();
-   std::string bytes = "BM";
-   put_le(bytes, 54 + pixel_bytes, 4);
-   put_le(bytes, 0, 4);
-   put_le(bytes, 54, 4);
-   put_le(bytes, 40, 4);
-   put_le(bytes, picture.width(), 4);
-   put_le(bytes, picture.height(), 4);
-   put_le(bytes, 1, 2);
-   put_le(bytes, 24, 2);
-   put_le(bytes, 0, 4);
-   put_le(bytes, pixel_bytes, 4);
-   put_le(bytes, 2835, 4);
-   put_le(bytes, 2835, 4);
-   put_le(bytes, 0, 4);
-   put_le(bytes, 0, 4);
-   for (int y = picture.height() - 1; y >= 0; --y) {
-      for (int x = 0; x < picture.width(); ++x)
-         put_le(bytes, picture.at(x, y), 3);
-      bytes.append(row_bytes - picture.width() * 3, '\0');
-   }
-   return bytes;
+   return harness::bmp_24bit(picture.width(), picture.height(),
+                             [&](int x, int y) { return picture.at(x, y); });
 }
 
 const char garbage_bytes[] = "no picture and no sound, only a line of text\n";

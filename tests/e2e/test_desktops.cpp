@@ -126,16 +126,13 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
-   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1, 50), "banner1", 2.0));
+   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
    ASSERT_TRUE(game.wait_for_level(2));
-   ASSERT_TRUE(game.fail_level(2));
-   ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+   ASSERT_TRUE(game.lose_level(2));
    game.x().tap_key(XK_Return);
    ASSERT_TRUE(game.wait_for_level(1));
 
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
-   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
 // A window of the test's own laid over the game's, as another program's window would be.

@@ -26,22 +26,18 @@ TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
 
-   struct banner_case {
-      int level;
-      int red;
-   };
-   const banner_case banners[] = {{1, 50}, {2, 100}, {3, 100}};
+   // Every level but the last ends under its banner.
    std::vector<harness::Clock::time_point> banner_seen;
-   for (const banner_case &c : banners) {
-      SCOPED_TRACE("level " + std::to_string(c.level));
-      ASSERT_TRUE(game.play_level(c.level));
-      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(c.level, c.red),
-                                       "banner" + std::to_string(c.level), 2.0));
+   for (int level = 1; level < level_count; ++level) {
+      SCOPED_TRACE("level " + std::to_string(level));
+      ASSERT_TRUE(game.play_level(level));
+      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(level),
+                                       "banner" + std::to_string(level), 2.0));
       banner_seen.push_back(harness::Clock::now());
-      ASSERT_TRUE(game.wait_for_level(c.level + 1));
+      ASSERT_TRUE(game.wait_for_level(level + 1));
    }
 
-   ASSERT_TRUE(game.play_level(4));
+   ASSERT_TRUE(game.play_level(level_count));
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false), "scary", 2.0));
    // The contact line waits five seconds under the picture.
    EXPECT_TRUE(game.still_shows(harness::scary_screen(false), "scary_before_contact", 4.0));
@@ -82,13 +78,11 @@ TEST(Game, FailedLevelStepsBackOneLevelAndLevelOneStays)
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));
 
-      ASSERT_TRUE(game.fail_level(2));
-      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_level2"));
+      ASSERT_TRUE(game.lose_level(2));
       c.press(game.x());
       ASSERT_TRUE(game.wait_for_level(1));
 
-      ASSERT_TRUE(game.fail_level(1));
-      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_level1"));
+      ASSERT_TRUE(game.lose_level(1));
       c.press(game.x());
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_TRUE(game.process().running());

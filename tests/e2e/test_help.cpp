@@ -1,7 +1,5 @@
 // The help screen of the built game: the back button's exact bounds and its highlight following
 // the pointer, a click back to the menu, and Escape held.
-#include <X11/keysym.h>
-
 #include <sstream>
 
 #include "game_driver.h"
@@ -35,11 +33,12 @@ TEST_F(HelpScreen, BackButtonLightsExactlyWithinItsBoundsAndFollowsThePointer)
       Point outside;
       Point inside;
    };
+   const screen_box area = back_button.area;
    const edge_case cases[] = {
-      {{568, 525}, {569, 525}},
-      {{569, 524}, {569, 525}},
-      {{568, 599}, {799, 599}},
-      {{799, 524}, {799, 599}},
+      {{area.left - 1, area.top}, {area.left, area.top}},
+      {{area.left, area.top - 1}, {area.left, area.top}},
+      {{area.left - 1, area.bottom}, {area.right, area.bottom}},
+      {{area.right, area.top - 1}, {area.right, area.bottom}},
    };
    for (const edge_case &c : cases) {
       std::ostringstream trace;
@@ -68,9 +67,7 @@ TEST_F(HelpScreen, EscapeHeldLeavesThroughTheMenuAndEndsTheGame)
 {
    // The help screen takes one key and returns; the menu, finding Escape still held, leaves for
    // play, and play, finding it held too, ends the game before a level.
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit());
-   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(game.escape_to_exit());
 }
 
 }  // namespace

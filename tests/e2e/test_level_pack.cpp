@@ -23,6 +23,7 @@
 
 #include "game_driver.h"
 #include "harness.h"
+#include "install.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
@@ -30,30 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path build_dir = fs::path(GAME_DIR).parent_path();
-
-std::string cache_value(const std::string &name)
-{
-   std::ifstream cache(build_dir / "CMakeCache.txt");
-   for (std::string line; std::getline(cache, line);) {
-      if (line.rfind(name + ":", 0) == 0)
-         return line.substr(line.find('=') + 1);
-   }
-   return {};
-}
-
-// Runs a program to its end; standard error comes back with standard output.
-harness::RunResult run(const std::vector<std::string> &argv,
-                       const std::map<std::string, std::string> &env = {},
-                       const std::string &working_dir = "")
-{
-   harness::SpawnOptions options;
-   options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
-   options.argv.insert(options.argv.end(), argv.begin(), argv.end());
-   options.env = env;
-   options.working_dir = working_dir;
-   return harness::run_program(options, 120.0);
-}
+using harness::run_merged;
 
 // How a grab differs from what was expected; the pictures are saved beside the test's output.
 std::string differs(const harness::Picture &shown, const harness::Picture &expected)
@@ -79,14 +57,14 @@ const pack_level pack_levels[] = {
    {0x203040, 0xE0D020}, {0x402030, 0x20E0D0}, {0x304020, 0xD020E0}, {0x101010, 0xF0F0F0}};
 // The corridor runs into the finish band at the top and stops short of the bottom edge, as
 // the checker asks of a level.
-const int corridor_left = 360;
-const int corridor_right = 440;
-const int corridor_bottom = 587;
+const int corridor_left = start_point.x - 40;
+const int corridor_right = start_point.x + 40;
+const int corridor_bottom = window_height - 1 - wall_margin;
 
 harness::Picture pack_picture(int level)
 {
    const pack_level &colours = pack_levels[level - 1];
-   harness::Picture picture(800, 600, colours.wall);
+   harness::Picture picture(window_width, window_height, colours.wall);
    for (int y = 0; y <= corridor_bottom; ++y)
       for (int x = corridor_left; x <= corridor_right; ++x)
          picture.set(x, y, colours.path);
@@ -115,9 +93,8 @@ void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
 void make_pack(const fs::path &folder)
 {
    std::map<fs::path, harness::Picture> pictures;
-   for (int level = 1; level <= 4; ++level)
-      pictures[folder / "BITMAP" / (std::string(1, static_cast<char>('a' + level - 1)) + ".bmp")] =
-         pack_picture(level);
+   for (int level = 1; level <= level_count; ++level)
+      pictures[folder / levels[level - 1].image_file] = pack_picture(level);
    save_pictures(pictures);
 }
 
@@ -148,8 +125,7 @@ class LevelPack : public ::testing::Test {
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-pack-"));
-      install_ = new harness::RunResult(run(
-         {cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix()}));
+      install_ = new harness::RunResult(harness::install_build(prefix()));
    }
 
    static void TearDownTestSuite()
@@ -210,42 +186,45 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    const fs::path work = tmp_ / *folders.begin();
    std::error_code error;
    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/cwd", error), work);
-   EXPECT_EQ(fs::read_symlink(work / "BITMAP/a.bmp", error), pack / "BITMAP/a.bmp");
-   EXPECT_EQ(fs::read_symlink(work / "BITMAP/menu.bmp", error), data() / "BITMAP/menu.bmp");
+   EXPECT_EQ(fs::read_symlink(work / levels[0].image_file, error), pack / levels[0].image_file);
+   EXPECT_EQ(fs::read_symlink(work / menu_picture, error), data() / menu_picture);
    EXPECT_EQ(fs::read_symlink(work / "SOUND/onestop.mid", error), data() / "SOUND/onestop.mid");
 
    // The installed menu; Start lit, then held until the first level shows.
-   ASSERT_TRUE(x.wait_for_pointer(400, 300, 5.0));
+   const harness::Point middle = harness::window_middle();
+   ASSERT_TRUE(x.wait_for_pointer(middle.x, middle.y, 5.0));
    x.wait_for_pointer_still(0.1, 3.0);
    harness::Picture shown;
-   const harness::Picture menu = harness::Picture::load(data() / "BITMAP/menu.bmp");
+   const harness::Picture menu = harness::Picture::load(data() / menu_picture);
    ASSERT_TRUE(x.wait_for_picture(menu, 10.0, &shown)) << differs(shown, menu);
    harness::Picture lit = menu;
-   harness::draw_masked(lit, harness::Picture::load(data() / "BITMAP/menu_start.bmp"), 228, 211);
-   x.move(100, 300);
+   const menu_button &start = harness::button_layout(harness::MenuButton::start);
+   harness::draw_masked(lit, harness::Picture::load(data() / start.lit_file), start.sprite_corner.x,
+                        start.sprite_corner.y);
+   const screen_point on_start = harness::middle_of(start.area);
+   x.move(100, middle.y);
    harness::sleep_for(0.03);
-   x.move(100, 255);
+   x.move(100, on_start.y);
    harness::sleep_for(0.03);
-   x.move(400, 255);
+   x.move(on_start.x, on_start.y);
    ASSERT_TRUE(x.wait_for_picture(lit, 5.0, &shown)) << differs(shown, lit);
    x.button_down();
    harness::wait_until([&] { return x.grab() != lit; }, 5.0, 0.02);
    x.button_up();
 
-   for (int level = 1; level <= 4; ++level) {
-      harness::Picture expected = pack_picture(level);
-      harness::draw_text(expected, "LEVEL " + std::to_string(level), 370, 10, 0x0000FF, 0xFFC864);
+   for (int level = 1; level <= level_count; ++level) {
+      const harness::Picture expected = harness::labelled_level(pack_picture(level), level);
       ASSERT_TRUE(x.wait_for_picture(expected, 10.0, &shown))
          << "level " << level << ": " << differs(shown, expected);
-      ASSERT_TRUE(x.wait_for_pointer(400, 570, 5.0)) << "level " << level;
+      ASSERT_TRUE(x.wait_for_pointer(start_point.x, start_point.y, 5.0)) << "level " << level;
       x.wait_for_pointer_still(0.1, 3.0);
       // Straight up the pack's column, a pixel a move.
-      for (int y = 570; y >= 38; --y)
-         x.move(400, y);
+      for (int y = start_point.y; y >= finish_row; --y)
+         x.move(start_point.x, y);
    }
 
    // The installed last screen; once its contact line shows, a key ends the game.
-   const harness::Picture last = harness::Picture::load(data() / "BITMAP/scary.bmp");
+   const harness::Picture last = harness::Picture::load(data() / scary_picture);
    ASSERT_TRUE(x.wait_for_picture(last, 10.0, &shown)) << differs(shown, last);
    ASSERT_TRUE(harness::wait_until([&] { return x.grab() != last; }, 10.0, 0.1));
    x.tap_key(XK_Return);
@@ -281,7 +260,7 @@ TEST_F(LevelPack, RefusesAPackThatDoesNotFitWithTheCheckersLines)
          files[pack / "BITMAP" / name] = picture;
       save_pictures(files);
       const harness::RunResult refused =
-         run({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
+         run_merged({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
       EXPECT_TRUE(refused.status.exited && refused.status.code == 1)
          << c.what << ": " << refused.status.describe() << "\n"
          << refused.out;
@@ -312,7 +291,7 @@ TEST_F(LevelPack, RefusesBadArguments)
    for (const usage_case &c : cases) {
       std::vector<std::string> argv = {launcher()};
       argv.insert(argv.end(), c.args.begin(), c.args.end());
-      const harness::RunResult result = run(argv, {{"TMPDIR", tmp_.string()}}, *stage_);
+      const harness::RunResult result = run_merged(argv, {{"TMPDIR", tmp_.string()}}, *stage_);
       std::string shown;
       for (const std::string &arg : c.args)
          shown += " '" + arg + "'";

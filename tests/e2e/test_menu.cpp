@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "game_driver.h"
 #include "harness.h"
@@ -47,20 +49,18 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
       Point inside;
       MenuButton lit_before;
    };
-   const edge_case cases[] = {
-      {MenuButton::start, {233, 217}, {234, 217}, MenuButton::help},
-      {MenuButton::start, {234, 216}, {234, 217}, MenuButton::help},
-      {MenuButton::start, {577, 293}, {576, 293}, MenuButton::help},
-      {MenuButton::start, {576, 294}, {576, 293}, MenuButton::help},
-      {MenuButton::help, {262, 331}, {263, 331}, MenuButton::exit},
-      {MenuButton::help, {263, 330}, {263, 331}, MenuButton::exit},
-      {MenuButton::help, {544, 405}, {543, 405}, MenuButton::exit},
-      {MenuButton::help, {543, 406}, {543, 405}, MenuButton::exit},
-      {MenuButton::exit, {278, 444}, {279, 444}, MenuButton::start},
-      {MenuButton::exit, {279, 443}, {279, 444}, MenuButton::start},
-      {MenuButton::exit, {527, 517}, {526, 517}, MenuButton::start},
-      {MenuButton::exit, {526, 518}, {526, 517}, MenuButton::start},
-   };
+   const MenuButton buttons[] = {MenuButton::start, MenuButton::help, MenuButton::exit};
+   std::vector<edge_case> cases;
+   for (size_t i = 0; i < std::size(buttons); ++i) {
+      const screen_box area = harness::button_layout(buttons[i]).area;
+      const MenuButton other = buttons[(i + 1) % std::size(buttons)];
+      const Point top_left = {area.left, area.top};
+      const Point bottom_right = {area.right, area.bottom};
+      cases.push_back({buttons[i], {area.left - 1, area.top}, top_left, other});
+      cases.push_back({buttons[i], {area.left, area.top - 1}, top_left, other});
+      cases.push_back({buttons[i], {area.right + 1, area.bottom}, bottom_right, other});
+      cases.push_back({buttons[i], {area.right, area.bottom + 1}, bottom_right, other});
+   }
    for (const edge_case &c : cases) {
       std::ostringstream trace;
       trace << harness::button_name(c.button) << ": outside " << c.outside << ", inside "
@@ -76,12 +76,16 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
 
 TEST_F(MenuOfOneGame, HighlightStaysLitUntilAnotherButtonTakesIt)
 {
+   const screen_box start = harness::button_layout(MenuButton::start).area;
+   const screen_box help = harness::button_layout(MenuButton::help).area;
+   const screen_box exit = harness::button_layout(MenuButton::exit).area;
+   const int x = harness::middle_of(start).x;
    ASSERT_TRUE(game->light(MenuButton::start));
-   game->x().move(405, 312);  // straight down into the gap above Help
+   game->x().move(x, (start.bottom + help.top) / 2);  // straight down into the gap above Help
    EXPECT_TRUE(game->still_shows(harness::menu_screen(MenuButton::start), "gap"));
-   game->x().move(405, 368);
+   game->x().move(x, harness::middle_of(help).y);
    EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(MenuButton::help), "help"));
-   game->x().move(405, 560);  // below every button
+   game->x().move(x, exit.bottom + 40);  // below every button
    EXPECT_TRUE(game->still_shows(harness::menu_screen(MenuButton::help), "below"));
 }
 
@@ -114,7 +118,7 @@ TEST(Menu, PointerIsTheLibrarysArrowUntilPlayStartsThenTheGamesSprite)
    ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_again"));
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
-   pointer_is(harness::game_picture("cursor"), 0, 0, "level1");
+   pointer_is(harness::game_picture(pointer_picture), 0, 0, "level1");
 }
 
 TEST(Menu, ExitEndsTheGame)
@@ -128,10 +132,12 @@ TEST(Menu, ExitEndsTheGame)
       // A click is the button being down while the pointer is over it, wherever it went down.
       {"pressed outside, then entered with the button held",
        [](harness::GameDriver &game) {
-          game.steer_to(150, 480);
+          const screen_point exit =
+             harness::middle_of(harness::button_layout(MenuButton::exit).area);
+          game.steer_to(150, exit.y);
           game.x().button_down();
           harness::sleep_for(0.1);
-          game.x().move(400, 480);
+          game.x().move(exit.x, exit.y);
           game.process().wait(5.0);
           game.x().button_up();
        }},

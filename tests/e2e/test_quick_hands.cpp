@@ -28,7 +28,7 @@ struct quick_case {
 
 // The single moves of the case's hand from the start point, worked out from the picture.
 ::testing::AssertionResult plan(const std::string &picture, quick_hand kind,
-                                std::vector<route_point> &steps)
+                                std::vector<screen_point> &steps)
 {
    const bool mine = system_driver == nullptr;
    if (mine)
@@ -60,17 +60,16 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
    };
    for (const quick_case &c : cases) {
       SCOPED_TRACE(c.name);
+      const std::string last_level = levels[level_count - 1].image_file;
       const std::string picture = std::string(c.picture) == "builtin"
-                                     ? std::string(GAME_DIR "/BITMAP/d.bmp")
-                                     : pack + "/BITMAP/d.bmp";
-      std::vector<route_point> steps;
+                                     ? std::string(GAME_DIR "/") + last_level
+                                     : pack + "/" + last_level;
+      std::vector<screen_point> steps;
       ASSERT_TRUE(plan(picture, c.kind, steps));
       harness::GameFolder folder;
-      folder.replace("BITMAP/a.bmp", harness::read_file(picture));
-      harness::Picture level = harness::Picture::load(picture);
-      harness::draw_text(level, "LEVEL 1", 370, 10, 0x0000FF, 0xFFC864);
-      harness::Picture banner = level;
-      harness::draw_text(banner, "COMPLETED", 364, 250, 50u << 16 | 0x00FF00, 0x64699B);
+      folder.replace(levels[0].image_file, harness::read_file(picture));
+      const harness::Picture level = harness::labelled_level(harness::Picture::load(picture), 1);
+      const harness::Picture banner = harness::under_banner(level, 1);
 
       harness::GameProcess::Options options;
       options.executable = folder.executable();
@@ -79,7 +78,7 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(harness::MenuButton::start));
       ASSERT_TRUE(game.wait_for_screen(level, "level"));
-      ASSERT_TRUE(game.x().wait_for_pointer(400, 570, 5.0));
+      ASSERT_TRUE(game.x().wait_for_pointer(start_point.x, start_point.y, 5.0));
       game.x().wait_for_pointer_still(0.1, 3.0);
       walk_route(game.x(), steps, game.process().pid());
       if (c.finished)

@@ -63,7 +63,7 @@ TEST(Reliability, KeysTappedDuringTheJingleLeaveTheNextLevelAsUsual)
    harness::GameDriver game;
    ASSERT_TRUE(started_on_level_one(game));
    ASSERT_TRUE(game.play_level(1));
-   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1, 50), "banner1", 2.0));
+   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
 
    tap_letters(game.x(), 8);
    ASSERT_TRUE(game.wait_for_level(2));
@@ -96,7 +96,7 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
 
    // The level does not read the button.
    ASSERT_TRUE(game.play_level(1));
-   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1, 50), "banner1_held", 2.0));
+   ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1_held", 2.0));
    ASSERT_TRUE(game.wait_for_level(2));
    game.x().button_up();
    ASSERT_TRUE(game.fail_level(2));

@@ -193,26 +193,24 @@ TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
    case sound_heard::on_the_menu:
       ASSERT_TRUE(game.light(MenuButton::help));
       ASSERT_TRUE(game.click(MenuButton::exit));
+      EXPECT_TRUE(game.wait_for_clean_exit(10.0));
       break;
    case sound_heard::on_game_over:
       ASSERT_TRUE(game.click(MenuButton::start));
       ASSERT_TRUE(game.wait_for_level(1));
-      ASSERT_TRUE(game.fail_level(1));
-      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+      ASSERT_TRUE(game.lose_level(1));
       game.x().tap_key(XK_Return);
       ASSERT_TRUE(game.wait_for_level(1));
-      game.x().key_down(XK_Escape);
+      EXPECT_TRUE(game.escape_to_exit());
       break;
    case sound_heard::after_level_1:
       ASSERT_TRUE(game.click(MenuButton::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));
-      game.x().key_down(XK_Escape);
+      EXPECT_TRUE(game.escape_to_exit());
       break;
    }
-   EXPECT_TRUE(game.wait_for_clean_exit(10.0));
-   game.x().key_up(XK_Escape);
    EXPECT_EQ(harness::game_lines(game.process().stderr_text()), std::vector<std::string>{});
 }
 

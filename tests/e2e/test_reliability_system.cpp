@@ -36,11 +36,8 @@ TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(MenuButton::start));
       ASSERT_TRUE(game.wait_for_level(1));
-      ASSERT_TRUE(game.fail_level(1));
-      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
-      game.x().key_down(XK_Escape);
-      EXPECT_TRUE(game.wait_for_clean_exit(10.0));
-      game.x().key_up(XK_Escape);
+      ASSERT_TRUE(game.lose_level(1));
+      EXPECT_TRUE(game.escape_to_exit());
    }
 }
 
@@ -59,15 +56,12 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
    ASSERT_TRUE(game.wait_for_menu());
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
-   ASSERT_TRUE(game.fail_level(1));
-   ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+   ASSERT_TRUE(game.lose_level(1));
    game.x().tap_key(XK_Return);
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_level(2));
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit(10.0));
-   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(game.escape_to_exit());
    EXPECT_EQ(game.process().stderr_text(), "");
    std::filesystem::remove_all(home);
 }
@@ -100,8 +94,7 @@ TEST(System, LosingTheDisplayEndsTheGameWithOneLine)
          ASSERT_TRUE(game.wait_for_level(1));
       }
       if (c.screen == screen_up::game_over) {
-         ASSERT_TRUE(game.fail_level(1));
-         ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+         ASSERT_TRUE(game.lose_level(1));
       }
 
       game.x().disconnect();

@@ -4,9 +4,6 @@
 // game's are suppressed by tests/valgrind/steadyhand.supp, where each says why.
 #include <X11/keysym.h>
 
-#include <allegro.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -74,7 +71,7 @@ class GameUnderValgrind {
              shows(harness::level_screen(number), "level" + std::to_string(number));
           !shown)
          return shown;
-      if (!x_.wait_for_pointer(400, 570, screen_timeout_s))
+      if (!x_.wait_for_pointer(start_point.x, start_point.y, screen_timeout_s))
          return ::testing::AssertionFailure() << "pointer left at " << x_.pointer();
       x_.wait_for_pointer_still(0.5, screen_timeout_s);
       return ::testing::AssertionSuccess();
@@ -82,11 +79,11 @@ class GameUnderValgrind {
 
    ::testing::AssertionResult fail_level_one()
    {
-      const harness::Picture image = harness::game_picture("a");
-      const uint32_t path = image.at(400, 570);
-      for (int x = 399; x >= 0; --x) {
-         x_.move(x, 570);
-         if (image.at(x, 570) != path)
+      const harness::Picture image = harness::game_picture(levels[0].image_file);
+      const uint32_t path = image.at(start_point.x, start_point.y);
+      for (int x = start_point.x - 1; x >= 0; --x) {
+         x_.move(x, start_point.y);
+         if (image.at(x, start_point.y) != path)
             return ::testing::AssertionSuccess();
       }
       return ::testing::AssertionFailure() << "no wall left of level 1's start";
@@ -94,16 +91,8 @@ class GameUnderValgrind {
 
    ::testing::AssertionResult play_level_one()
    {
-      if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-         return ::testing::AssertionFailure() << "cannot start Allegro to read level 1";
-      set_color_depth(32);
-      set_color_conversion(COLORCONV_TOTAL);
-      BITMAP *image = load_bitmap(GAME_DIR "/BITMAP/a.bmp", nullptr);
-      std::vector<route_point> route;
-      if (image)
-         route = hand_route(image, {400, 570}, 38, {370, 10, 425, 17});
-      destroy_bitmap(image);
-      allegro_exit();
+      const std::vector<screen_point> route =
+         level_file_route(std::string(GAME_DIR "/") + levels[0].image_file);
       if (route.empty())
          return ::testing::AssertionFailure() << "no route through level 1";
       // Everything is slower under valgrind, the library's input thread too.
@@ -181,14 +170,19 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
    {
       GameUnderValgrind game(log_path);
       ASSERT_TRUE(game.x().wait_for_window(screen_timeout_s));
-      ASSERT_TRUE(game.x().wait_for_pointer(400, 300, screen_timeout_s));
+      const harness::Point middle = harness::window_middle();
+      ASSERT_TRUE(game.x().wait_for_pointer(middle.x, middle.y, screen_timeout_s));
       game.x().wait_for_pointer_still(0.5, screen_timeout_s);
       ASSERT_TRUE(game.shows(harness::menu_screen(MenuButton::none), "menu"));
 
-      ASSERT_TRUE(game.click(403, 368, harness::menu_screen(MenuButton::help), "help_lit"));
+      const screen_point help = harness::middle_of(harness::button_layout(MenuButton::help).area);
+      const screen_point back = harness::middle_of(back_button.area);
+      const screen_point start = harness::middle_of(harness::button_layout(MenuButton::start).area);
+      ASSERT_TRUE(game.click(help.x, help.y, harness::menu_screen(MenuButton::help), "help_lit"));
       ASSERT_TRUE(game.shows(harness::help_screen(false), "help"));
-      ASSERT_TRUE(game.click(700, 560, harness::help_screen(true), "back_lit"));
-      ASSERT_TRUE(game.click(405, 255, harness::menu_screen(MenuButton::start), "start_lit"));
+      ASSERT_TRUE(game.click(back.x, back.y, harness::help_screen(true), "back_lit"));
+      ASSERT_TRUE(
+         game.click(start.x, start.y, harness::menu_screen(MenuButton::start), "start_lit"));
 
       ASSERT_TRUE(game.level(1));
       ASSERT_TRUE(game.fail_level_one());
@@ -196,7 +190,7 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
       game.x().tap_key(XK_Return);
       ASSERT_TRUE(game.level(1));
       ASSERT_TRUE(game.play_level_one());
-      ASSERT_TRUE(game.shows(harness::banner_screen(1, 50), "banner1"));
+      ASSERT_TRUE(game.shows(harness::banner_screen(1), "banner1"));
       ASSERT_TRUE(game.level(2));
 
       // Escape held ends the run; the game-over screen takes the same Escape, and play ends.

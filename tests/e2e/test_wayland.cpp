@@ -2,12 +2,8 @@
 // Xwayland, played with each compositor's own pointer: every level starts with the player on
 // the start point (under sway, which takes no client's move, once the player brings the pointer
 // onto the start pad), and a short move along the path keeps the level going.
-#include <allegro.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,11 +24,10 @@ using harness::MenuButton;
 using harness::Picture;
 using harness::Point;
 
-const int start_x = 400;
-const int start_y = 570;
-const int finish_row = 38;
-const pixel_box label_box = {370, 10, 425, 17};
-const Point start_button = {405, 255};
+// The middle of Start.
+const screen_point start_middle =
+   harness::middle_of(harness::button_layout(MenuButton::start).area);
+const Point start_button = {start_middle.x, start_middle.y};
 // The bottom-right corner of the compositor's 1024 x 768 output.
 const Point screen_corner = {1023, 767};
 // Left of every menu button: the pointer reaches Start along this column, so that no other
@@ -41,20 +36,9 @@ const int margin_x = 100;
 // How many pixels of the route the first move at a level start takes.
 const size_t first_steps = 6;
 
-std::vector<route_point> route_of(int level)
+std::vector<screen_point> route_of(int level)
 {
-   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-      return {};
-   set_color_depth(32);
-   set_color_conversion(COLORCONV_TOTAL);
-   const std::string path = GAME_DIR "/BITMAP/" + std::string(1, char('a' + level - 1)) + ".bmp";
-   std::vector<route_point> route;
-   if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
-      route = hand_route(image, {start_x, start_y}, finish_row, label_box);
-      destroy_bitmap(image);
-   }
-   allegro_exit();
-   return route;
+   return level_file_route(std::string(GAME_DIR "/") + levels[level - 1].image_file);
 }
 
 class Wayland : public ::testing::TestWithParam<Compositor> {
@@ -156,7 +140,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
    // still for a quarter of a second: moves sent at a fixed pace reached it as one line across
    // the maze's walls. The pace also spares KWin, which drops an Xwayland that falls behind
    // reading a flood of motion.
-   ::testing::AssertionResult walk(const std::vector<route_point> &route, size_t from, size_t to)
+   ::testing::AssertionResult walk(const std::vector<screen_point> &route, size_t from, size_t to)
    {
       for (size_t i = from; i < to; ++i) {
          session_->pointer_by(route[i].x - route[i - 1].x, route[i].y - route[i - 1].y);
@@ -180,7 +164,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
    // The level has started: its first steps from the start point keep it going. Where the
    // compositor never takes the game's move, the player's pointer is still where it was, and
    // moving it there must not end the level; the player brings it onto the start pad.
-   ::testing::AssertionResult level_goes_on(int level, const std::vector<route_point> &route)
+   ::testing::AssertionResult level_goes_on(int level, const std::vector<screen_point> &route)
    {
       const std::string name = "level" + std::to_string(level);
       ::testing::AssertionResult shown = shows(harness::level_screen(level), name);
@@ -198,7 +182,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
             return shown << "\n(moving the pointer from " << before
                          << ", away from the start pad, ended level " << level << ")";
          const Point origin = x_->origin();
-         session_->pointer_to(origin.x + start_x, origin.y + start_y);
+         session_->pointer_to(origin.x + start_point.x, origin.y + start_point.y);
          harness::sleep_for(0.1);
       }
       shown = walk(route, 1, first_steps + 1);
@@ -231,7 +215,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
                    << session_->log_text() << "\n";
    }
 
-   const Picture sprite_ = harness::game_picture("cursor");
+   const Picture sprite_ = harness::game_picture(pointer_picture);
    std::atomic<bool> x_lost_{false};
    std::unique_ptr<harness::WaylandSession> session_;
    std::unique_ptr<harness::GameProcess> game_;
@@ -240,7 +224,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
 
 TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
 {
-   const std::vector<route_point> level1 = route_of(1), level2 = route_of(2);
+   const std::vector<screen_point> level1 = route_of(1), level2 = route_of(2);
    ASSERT_GT(level1.size(), first_steps);
    ASSERT_GT(level2.size(), first_steps);
 
@@ -306,7 +290,7 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
 
    ASSERT_TRUE(level_goes_on(1, level1));
    ASSERT_TRUE(walk(level1, first_steps + 1, level1.size()));
-   ASSERT_TRUE(shows(harness::banner_screen(1, 50), "banner1", 3.0));
+   ASSERT_TRUE(shows(harness::banner_screen(1), "banner1", 3.0));
    ASSERT_TRUE(level_goes_on(2, level2));
    EXPECT_TRUE(game_->running());
 }

@@ -6,61 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
+#include "layout.h"
 #include "tunes.h"
 
 namespace {
 
 using bytes = std::string;
 
-void put(bytes &out, uint32_t value, int count)
-{
-   for (int i = 0; i < count; ++i)
-      out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
+using harness::put_le;
 
-struct bmp_shape {
-   int width;
-   int height;
-   int depth;
-   int compression;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-   int header_size;  // 12, 40, 108 or 124
-};
-
-// Pixels are whatever `pixels` holds; palettes have (1 << depth) entries for depths up to 8.
-bytes bmp(const bmp_shape &shape, const bytes &pixels)
+// Palettes have (1 << depth) entries for depths up to 8, then the bit-field masks if any; the
+// pixels are whatever `pixels` holds.
+bytes bmp(const harness::BmpShape &shape, const bytes &pixels)
 {
    const bool core = shape.header_size == 12;
-   bytes header;
-   put(header, shape.header_size, 4);
-   put(header, shape.width, core ? 2 : 4);
-   put(header, shape.height, core ? 2 : 4);
-   put(header, 1, 2);
-   put(header, shape.depth, 2);
-   if (!core) {
-      put(header, shape.compression, 4);
-      put(header, pixels.size(), 4);
-      put(header, 2835, 4);
-      put(header, 2835, 4);
-      put(header, 0, 4);
-      put(header, 0, 4);
-      header.resize(shape.header_size, '\0');
-   }
    bytes palette;
    if (shape.depth <= 8)
       for (int i = 0; i < 1 << shape.depth; ++i)
-         put(palette, 0x102030u * static_cast<uint32_t>(i), core ? 3 : 4);
+         put_le(palette, 0x102030u * static_cast<uint32_t>(i), core ? 3 : 4);
    if (shape.compression == 3) {
       const bool sixteen = shape.depth == 16;
-      put(palette, sixteen ? 0xF800 : 0xFF0000, 4);
-      put(palette, sixteen ? 0x07E0 : 0x00FF00, 4);
-      put(palette, sixteen ? 0x001F : 0x0000FF, 4);
+      put_le(palette, sixteen ? 0xF800 : 0xFF0000, 4);
+      put_le(palette, sixteen ? 0x07E0 : 0x00FF00, 4);
+      put_le(palette, sixteen ? 0x001F : 0x0000FF, 4);
    }
-   const uint32_t offset = 14 + header.size() + palette.size();
-   bytes file = "BM";
-   put(file, offset + pixels.size(), 4);
-   put(file, 0, 4);
-   put(file, offset, 4);
-   return file + header + palette + pixels;
+   return harness::bmp_file(shape, palette, pixels);
 }
 
 // Uncompressed rows of a simple pattern, padded to four bytes.
@@ -94,11 +65,11 @@ bytes run_length_rows(int width, int height, bool four_bit)
    return out;
 }
 
-// Long rows of the 800 x 600 window cost few bytes in run-length form.
+// Long rows of a full-window picture cost few bytes in run-length form.
 bytes full_window_run_length()
 {
    bytes out;
-   for (int y = 0; y < 600; ++y) {
+   for (int y = 0; y < window_height; ++y) {
       for (int i = 0; i < 4; ++i) {
          out += static_cast<char>(200);
          out += static_cast<char>(y + i);
@@ -112,28 +83,28 @@ bytes full_window_run_length()
 bytes wav(int channels, int bits, int frames, bool extra_chunk)
 {
    bytes format;
-   put(format, 1, 2);
-   put(format, channels, 2);
-   put(format, 11025, 4);
-   put(format, 11025 * channels * bits / 8, 4);
-   put(format, channels * bits / 8, 2);
-   put(format, bits, 2);
+   put_le(format, 1, 2);
+   put_le(format, channels, 2);
+   put_le(format, 11025, 4);
+   put_le(format, 11025 * channels * bits / 8, 4);
+   put_le(format, channels * bits / 8, 2);
+   put_le(format, bits, 2);
    bytes data;
    for (int i = 0; i < frames * channels * bits / 8; ++i)
       data += static_cast<char>(i * 13);
    bytes body = "WAVEfmt ";
-   put(body, format.size(), 4);
+   put_le(body, format.size(), 4);
    body += format;
    if (extra_chunk) {
       body += "LIST";
-      put(body, 4, 4);
+      put_le(body, 4, 4);
       body += "INFO";
    }
    body += "data";
-   put(body, data.size(), 4);
+   put_le(body, data.size(), 4);
    body += data;
    bytes file = "RIFF";
-   put(file, body.size(), 4);
+   put_le(file, body.size(), 4);
    return file + body;
 }
 
@@ -179,11 +150,11 @@ int main(int argc, char **argv)
       {"sprite_core_4bit.bmp", bmp({13, 5, 4, 0, 12}, rows(13, 5, 4))},
       {"sprite_core_8bit.bmp", bmp({13, 5, 8, 0, 12}, rows(13, 5, 8))},
       {"sprite_core_24bit.bmp", bmp({13, 5, 24, 0, 12}, rows(13, 5, 24))},
-      {"window_rle8.bmp", bmp({800, 600, 8, 1, 40}, full_window_run_length())},
-      {"window_1bit.bmp", bmp({800, 600, 1, 0, 40}, rows(800, 600, 1))},
+      {"window_rle8.bmp", bmp({window_width, window_height, 8, 1, 40}, full_window_run_length())},
+      {"window_1bit.bmp", bmp({window_width, window_height, 1, 0, 40}, rows(window_width, window_height, 1))},
       // Crafted: the library's loader reads none of these safely or at all.
       {"crafted_wide_24bit.bmp", bmp({65536, 1, 24, 0, 40}, bytes(6, '\x7F'))},
-      {"crafted_window_cut_short.bmp", bmp({800, 600, 24, 0, 40}, bytes(6, '\x7F'))},
+      {"crafted_window_cut_short.bmp", bmp({window_width, window_height, 24, 0, 40}, bytes(6, '\x7F'))},
       {"crafted_top_down.bmp", bmp({13, -5, 24, 0, 40}, rows(13, 5, 24))},
       {"crafted_v5_header.bmp", bmp({13, 5, 24, 0, 124}, rows(13, 5, 24))},
       // Run-length streams that jump far below the last row before a run: the library's

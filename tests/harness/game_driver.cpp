@@ -1,6 +1,7 @@
 // The game driver: screens composed from the game's files, and the player's moves on them.
 #include "game_driver.h"
 
+#include <X11/keysym.h>
 #include <allegro.h>
 
 #include <cerrno>
@@ -37,31 +38,6 @@ class PictureAllegro {
    bool mine_;
 };
 
-struct MenuButtonPlace {
-   MenuButton button;
-   int left, top, right, bottom;  // the area that answers the pointer, inclusive
-   const char *highlight;
-   int highlight_x, highlight_y;
-};
-
-const MenuButtonPlace menu_buttons[] = {
-   {MenuButton::start, 234, 217, 576, 293, "menu_start", 228, 211},
-   {MenuButton::help, 263, 331, 543, 405, "menu_help", 257, 325},
-   {MenuButton::exit, 279, 444, 526, 517, "menu_exit", 273, 438},
-};
-
-const MenuButtonPlace &place_of(MenuButton button)
-{
-   for (const MenuButtonPlace &place : menu_buttons)
-      if (place.button == button)
-         return place;
-   throw std::invalid_argument("no such menu button");
-}
-
-const int start_x = 400;
-const int start_y = 570;
-const int finish_row = 38;
-const pixel_box label_box = {370, 10, 425, 17};
 // Left of every button on the menu and the help screen.
 const int margin_x = 100;
 
@@ -69,11 +45,11 @@ const uint32_t mask_pink = 0xFF00FF;
 const uint32_t notice_red = 0xFF0000;
 const uint32_t notice_orange = 0xFFC864;
 
-std::string level_file(int level)
+const level_entry &level_of(int level)
 {
-   if (level < 1 || level > 4)
-      throw std::invalid_argument("levels are numbered 1 to 4");
-   return std::string(1, static_cast<char>('a' + level - 1));
+   if (level < 1 || level > level_count)
+      throw std::invalid_argument("levels are numbered 1 to " + std::to_string(level_count));
+   return levels[level - 1];
 }
 
 // The build's default STEADYHAND_CONTACT.
@@ -81,31 +57,38 @@ const std::string contact_line = "steadyhand@example.org";
 
 }  // namespace
 
-const char *button_name(MenuButton button)
+const menu_button &button_layout(MenuButton button)
 {
-   switch (button) {
-   case MenuButton::start:
-      return "Start";
-   case MenuButton::help:
-      return "Help";
-   case MenuButton::exit:
-      return "Exit";
-   case MenuButton::none:
-      break;
-   }
-   return "none";
+   const button_action action = button == MenuButton::start  ? button_action::play
+                                : button == MenuButton::help ? button_action::open_help
+                                : button == MenuButton::exit ? button_action::quit
+                                                             : button_action::back;
+   for (const menu_button &place : menu_buttons)
+      if (place.action == action)
+         return place;
+   throw std::invalid_argument("no such menu button");
 }
 
-Picture game_picture(const std::string &name)
+screen_point middle_of(const screen_box &box)
+{
+   return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+const char *button_name(MenuButton button)
+{
+   return button == MenuButton::none ? "none" : button_layout(button).label;
+}
+
+Picture game_picture(const std::string &file)
 {
    // Loading through the library takes a good part of a second per picture, and the same few
    // pictures make up every screen.
    static std::mutex loading;
    static std::map<std::string, Picture> loaded;
    const std::lock_guard<std::mutex> lock(loading);
-   auto found = loaded.find(name);
+   auto found = loaded.find(file);
    if (found == loaded.end())
-      found = loaded.emplace(name, Picture::load(GAME_DIR "/BITMAP/" + name + ".bmp")).first;
+      found = loaded.emplace(file, Picture::load(GAME_DIR "/" + file)).first;
    return found->second;
 }
 
@@ -135,40 +118,51 @@ void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg
 
 Picture menu_screen(MenuButton lit)
 {
-   Picture screen = game_picture("menu");
+   Picture screen = game_picture(menu_picture);
    if (lit != MenuButton::none) {
-      const MenuButtonPlace &place = place_of(lit);
-      draw_masked(screen, game_picture(place.highlight), place.highlight_x, place.highlight_y);
+      const menu_button &place = button_layout(lit);
+      draw_masked(screen, game_picture(place.lit_file), place.sprite_corner.x,
+                  place.sprite_corner.y);
    }
    return screen;
 }
 
 Picture help_screen(bool back_lit)
 {
-   Picture screen = game_picture("help");
+   Picture screen = game_picture(help_picture);
    if (back_lit)
-      draw_masked(screen, game_picture("menu_back"), 564, 520);
+      draw_masked(screen, game_picture(back_button.lit_file), back_button.sprite_corner.x,
+                  back_button.sprite_corner.y);
    return screen;
+}
+
+Picture labelled_level(Picture picture, int level)
+{
+   draw_text(picture, "LEVEL " + std::to_string(level), label_box.left, label_box.top, 0x0000FF,
+             notice_orange);
+   return picture;
+}
+
+Picture under_banner(Picture shown, int level)
+{
+   const uint32_t red = static_cast<uint32_t>(level_of(level).banner_red);
+   draw_text(shown, "COMPLETED", 364, 250, red << 16 | 0x00FF00, 0x64699B);
+   return shown;
 }
 
 Picture level_screen(int level)
 {
-   Picture screen = game_picture(level_file(level));
-   draw_text(screen, "LEVEL " + std::to_string(level), label_box.left, label_box.top, 0x0000FF,
-             notice_orange);
-   return screen;
+   return labelled_level(game_picture(level_of(level).image_file), level);
 }
 
-Picture banner_screen(int level, int red)
+Picture banner_screen(int level)
 {
-   Picture screen = level_screen(level);
-   draw_text(screen, "COMPLETED", 364, 250, static_cast<uint32_t>(red) << 16 | 0x00FF00, 0x64699B);
-   return screen;
+   return under_banner(level_screen(level), level);
 }
 
 Picture game_over_screen()
 {
-   Picture screen(800, 600, 0x000000);
+   Picture screen(window_width, window_height, 0x000000);
    draw_text(screen, "GAME OVER", 364, 300, notice_red, notice_orange);
    draw_text(screen, "try again: ENTER", 336, 330, notice_red, notice_orange);
    return screen;
@@ -176,10 +170,11 @@ Picture game_over_screen()
 
 Picture scary_screen(bool with_contact)
 {
-   Picture screen = game_picture("scary");
+   Picture screen = game_picture(scary_picture);
    if (with_contact) {
-      draw_text(screen, contact_line, 400 - static_cast<int>(contact_line.size()) * 4, 50,
-                notice_red, notice_orange);
+      draw_text(screen, contact_line,
+                (window_width - static_cast<int>(contact_line.size()) * 8) / 2, 50, notice_red,
+                notice_orange);
    }
    return screen;
 }
@@ -208,11 +203,13 @@ GameDriver::GameDriver(GameProcess::Options options) : game_(std::move(options))
 ::testing::AssertionResult GameDriver::wait_for_menu()
 {
    if (!x_.wait_for_window(10.0))
-      return ::testing::AssertionFailure() << "the game opened no 800 x 600 window in 10 s";
+      return ::testing::AssertionFailure() << "the game opened no " << window_width << " x "
+                                           << window_height << " window in 10 s";
    // Start-up puts the pointer in the middle of the window, between the buttons.
-   if (!x_.wait_for_pointer(400, 300, 5.0))
+   const Point middle = window_middle();
+   if (!x_.wait_for_pointer(middle.x, middle.y, 5.0))
       return ::testing::AssertionFailure()
-             << "start-up left the pointer at " << x_.pointer() << ", not at (400, 300)";
+             << "start-up left the pointer at " << x_.pointer() << ", not at " << middle;
    x_.wait_for_pointer_still(0.1, 3.0);
    return wait_for_screen(menu_screen(MenuButton::none), "menu");
 }
@@ -263,8 +260,8 @@ void GameDriver::steer_to(int x, int y)
 
 ::testing::AssertionResult GameDriver::light(MenuButton button)
 {
-   const MenuButtonPlace &place = place_of(button);
-   steer_to((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+   const screen_point middle = middle_of(button_layout(button).area);
+   steer_to(middle.x, middle.y);
    return wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
 }
 
@@ -278,7 +275,8 @@ void GameDriver::steer_to(int x, int y)
 
 ::testing::AssertionResult GameDriver::light_back()
 {
-   steer_to(700, 560);
+   const screen_point middle = middle_of(back_button.area);
+   steer_to(middle.x, middle.y);
    return wait_for_screen(help_screen(true), "help_back_lit");
 }
 
@@ -312,30 +310,21 @@ void GameDriver::press_until_answered(const Picture &shown)
       wait_for_screen(level_screen(level), "level" + std::to_string(level));
    if (!shown)
       return shown;
-   if (!x_.wait_for_pointer(start_x, start_y, 5.0))
+   if (!x_.wait_for_pointer(start_point.x, start_point.y, 5.0))
       return ::testing::AssertionFailure()
              << "level " << level << " left the pointer at " << x_.pointer()
-             << ", not on the start point (" << start_x << ", " << start_y << ")";
+             << ", not on the start point (" << start_point.x << ", " << start_point.y << ")";
    x_.wait_for_pointer_still(0.1, 3.0);
    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult GameDriver::play_level(int level)
 {
-   std::vector<route_point> route;
-   {
-      const PictureAllegro allegro;
-      set_color_depth(32);
-      set_color_conversion(COLORCONV_TOTAL);
-      const std::string path = GAME_DIR "/BITMAP/" + level_file(level) + ".bmp";
-      BITMAP *image = load_bitmap(path.c_str(), nullptr);
-      if (!image)
-         return ::testing::AssertionFailure() << "cannot load " << path;
-      route = hand_route(image, {start_x, start_y}, finish_row, label_box);
-      destroy_bitmap(image);
-   }
+   const std::string path = std::string(GAME_DIR "/") + level_of(level).image_file;
+   const std::vector<screen_point> route = level_file_route(path);
    if (route.empty())
-      return ::testing::AssertionFailure() << "level " << level << " has no route to its finish";
+      return ::testing::AssertionFailure()
+             << "level " << level << " has no route to its finish in " << path;
    if (!walk_route(x_, route, game_.pid()))
       return ::testing::AssertionFailure() << "level " << level << " stopped before its finish";
    return ::testing::AssertionSuccess();
@@ -343,15 +332,31 @@ void GameDriver::press_until_answered(const Picture &shown)
 
 ::testing::AssertionResult GameDriver::fail_level(int level)
 {
-   const Picture image = game_picture(level_file(level));
-   const uint32_t path_colour = image.at(start_x, start_y);
-   for (int x = start_x - 1; x >= 0; --x) {
-      x_.move(x, start_y);
-      if (image.at(x, start_y) != path_colour)
+   const Picture image = game_picture(level_of(level).image_file);
+   const uint32_t path_colour = image.at(start_point.x, start_point.y);
+   for (int x = start_point.x - 1; x >= 0; --x) {
+      x_.move(x, start_point.y);
+      if (image.at(x, start_point.y) != path_colour)
          return ::testing::AssertionSuccess();
    }
    return ::testing::AssertionFailure()
-          << "level " << level << " has no wall left of its start point on row " << start_y;
+          << "level " << level << " has no wall left of its start point on row " << start_point.y;
+}
+
+::testing::AssertionResult GameDriver::lose_level(int level)
+{
+   const ::testing::AssertionResult failed = fail_level(level);
+   if (!failed)
+      return failed;
+   return wait_for_screen(game_over_screen(), "game_over_level" + std::to_string(level));
+}
+
+::testing::AssertionResult GameDriver::escape_to_exit(double timeout_s)
+{
+   x_.key_down(XK_Escape);
+   const ::testing::AssertionResult ended = wait_for_clean_exit(timeout_s);
+   x_.key_up(XK_Escape);
+   return ended;
 }
 
 std::string GameDriver::ended_how()

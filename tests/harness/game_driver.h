@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game_process.h"
+#include "layout.h"
 #include "picture.h"
 #include "x_session.h"
 
@@ -15,11 +16,19 @@ namespace harness {
 
 enum class MenuButton { none, start, help, exit };
 const char *button_name(MenuButton button);  // "Start", "Help", "Exit" or "none"
+// Where the game puts a menu button; throws for none.
+const menu_button &button_layout(MenuButton button);
+screen_point middle_of(const screen_box &box);
+// Where start-up puts the pointer: between the buttons.
+inline Point window_middle()
+{
+   return {window_width / 2, window_height / 2};
+}
 
 // --- what the screens should show ---
 
-// A picture of the game's BITMAP folder, e.g. "menu" or "a".
-Picture game_picture(const std::string &name);
+// A picture of the game's folder, named as layout.h names it, e.g. menu_picture.
+Picture game_picture(const std::string &file);
 // Draws `sprite` onto `onto` with its corner at (x, y); its pink (255, 0, 255) pixels let the
 // picture below show through.
 void draw_masked(Picture &onto, const Picture &sprite, int x, int y);
@@ -28,10 +37,13 @@ void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg
 
 Picture menu_screen(MenuButton lit);
 Picture help_screen(bool back_lit);
-// Level 1 to 4: its image with "LEVEL n" in its box.
+// `picture` as the game shows it as level `level`: "LEVEL n" written into the label box.
+Picture labelled_level(Picture picture, int level);
+// Level `level`'s screen `shown` under the COMPLETED banner, whose red differs between levels.
+Picture under_banner(Picture shown, int level);
+// Level 1 to 4 of the game's own: its image with "LEVEL n" in its box.
 Picture level_screen(int level);
-// A level's screen under the COMPLETED banner, whose red channel differs between levels.
-Picture banner_screen(int level, int red);
+Picture banner_screen(int level);
 Picture game_over_screen();
 Picture scary_screen(bool with_contact);
 
@@ -88,6 +100,11 @@ class GameDriver {
    ::testing::AssertionResult play_level(int level);
    // Walks left from the start point along the path until the first pixel of another colour.
    ::testing::AssertionResult fail_level(int level);
+   // Fails the level and waits for the game-over screen.
+   ::testing::AssertionResult lose_level(int level);
+   // Holds Escape until the game has ended, which must be with status 0: a tap could fall
+   // between two of the game's looks at the keyboard.
+   ::testing::AssertionResult escape_to_exit(double timeout_s = 10.0);
 
    // Waits for the program to end and checks that it ended with status 0.
    ::testing::AssertionResult wait_for_clean_exit(double timeout_s = 10.0);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <queue>
@@ -22,7 +24,7 @@ const int no_route = -1;
 
 // Each path pixel's distance from the nearest wall pixel, counted in steps to any of its eight
 // neighbours; the picture's edge and `avoid` count as wall.
-std::vector<int> room_from_walls(BITMAP *image, int path_colour, pixel_box avoid)
+std::vector<int> room_from_walls(BITMAP *image, int path_colour, screen_box avoid)
 {
    const int width = image->w;
    const int height = image->h;
@@ -59,19 +61,19 @@ std::vector<int> room_from_walls(BITMAP *image, int path_colour, pixel_box avoid
 }
 
 // The shortest route by side steps over pixels with at least `least_room`, or empty.
-std::vector<route_point> route_with_room(const std::vector<int> &room, int width, int height,
-                                         route_point start, int finish_row, int least_room)
+std::vector<screen_point> route_with_room(const std::vector<int> &room, int width, int height,
+                                          screen_point start, int finish_row, int least_room)
 {
    const auto index = [width](int x, int y) { return y * width + x; };
    std::vector<int> came_from(room.size(), no_route);
-   std::queue<route_point> frontier;
+   std::queue<screen_point> frontier;
    frontier.push(start);
    came_from[index(start.x, start.y)] = index(start.x, start.y);
    while (!frontier.empty()) {
-      const route_point here = frontier.front();
+      const screen_point here = frontier.front();
       frontier.pop();
       if (here.y <= finish_row) {
-         std::vector<route_point> route;
+         std::vector<screen_point> route;
          for (int at = index(here.x, here.y);; at = came_from[at]) {
             route.push_back({at % width, at / width});
             if (at == index(start.x, start.y))
@@ -81,7 +83,7 @@ std::vector<route_point> route_with_room(const std::vector<int> &room, int width
          return route;
       }
       for (const pixel_step step : side_steps) {
-         const route_point next{here.x + step.dx, here.y + step.dy};
+         const screen_point next{here.x + step.dx, here.y + step.dy};
          if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
             continue;
          const int at = index(next.x, next.y);
@@ -95,20 +97,20 @@ std::vector<route_point> route_with_room(const std::vector<int> &room, int width
 }
 
 // Each path pixel's number of side steps from `start` along the path; no_route where none goes.
-std::vector<int> steps_from(BITMAP *image, route_point start)
+std::vector<int> steps_from(BITMAP *image, screen_point start)
 {
    const int width = image->w;
    const int height = image->h;
    const int path_colour = getpixel(image, start.x, start.y);
    std::vector<int> steps(static_cast<size_t>(width) * height, no_route);
-   std::queue<route_point> frontier;
+   std::queue<screen_point> frontier;
    frontier.push(start);
    steps[start.y * width + start.x] = 0;
    while (!frontier.empty()) {
-      const route_point here = frontier.front();
+      const screen_point here = frontier.front();
       frontier.pop();
       for (const pixel_step step : side_steps) {
-         const route_point next{here.x + step.dx, here.y + step.dy};
+         const screen_point next{here.x + step.dx, here.y + step.dy};
          if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height ||
              steps[next.y * width + next.x] != no_route ||
              getpixel(image, next.x, next.y) != path_colour)
@@ -120,7 +122,7 @@ std::vector<int> steps_from(BITMAP *image, route_point start)
    return steps;
 }
 
-int squared_length(route_point a, route_point b)
+int squared_length(screen_point a, screen_point b)
 {
    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
@@ -142,8 +144,8 @@ int squared_length(route_point a, route_point b)
    return ::testing::AssertionSuccess();
 }
 
-std::vector<route_point> middle_route(BITMAP *image, route_point start, int finish_row,
-                                      pixel_box avoid)
+std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int finish_row,
+                                       screen_box avoid)
 {
    const int width = image->w;
    const int height = image->h;
@@ -153,12 +155,12 @@ std::vector<route_point> middle_route(BITMAP *image, route_point start, int fini
    const std::vector<int> room = room_from_walls(image, path_colour, avoid);
    // The most room a route can keep: found by halving, since a route that keeps some room
    // also keeps any less.
-   std::vector<route_point> route;
+   std::vector<screen_point> route;
    int low = 1;
    int high = room[start.y * width + start.x];
    while (low <= high) {
       const int least_room = (low + high) / 2;
-      std::vector<route_point> found =
+      std::vector<screen_point> found =
          route_with_room(room, width, height, start, finish_row, least_room);
       if (found.empty()) {
          high = least_room - 1;
@@ -170,21 +172,21 @@ std::vector<route_point> middle_route(BITMAP *image, route_point start, int fini
    return route;
 }
 
-std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish_row,
-                                    pixel_box avoid, int longest_move, int merged)
+std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
+                                     screen_box avoid, int longest_move, int merged)
 {
-   const std::vector<route_point> route = middle_route(image, start, finish_row, avoid);
+   const std::vector<screen_point> route = middle_route(image, start, finish_row, avoid);
    if (route.empty())
       return {};
    const int path_colour = getpixel(image, start.x, start.y);
-   std::vector<route_point> moves{route.front()};
+   std::vector<screen_point> moves{route.front()};
    size_t at = 0;
    while (at + 1 < route.size()) {
       size_t next = std::min(route.size() - 1, at + longest_move);
       for (; next > at + 1; --next) {
-         const route_point to = route[next];
+         const screen_point to = route[next];
          const size_t first = moves.size() > size_t(merged) ? moves.size() - merged : 0;
-         const bool safe = std::all_of(moves.begin() + first, moves.end(), [&](route_point from) {
+         const bool safe = std::all_of(moves.begin() + first, moves.end(), [&](screen_point from) {
             return follow_move(image, path_colour, from.x, from.y, to.x, to.y, finish_row) !=
                    move_outcome::off_path;
          });
@@ -198,12 +200,9 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
 }
 
 ::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
-                                            std::vector<route_point> &steps)
+                                            std::vector<screen_point> &steps)
 {
-   const pixel_box label_box{370, 10, 425, 17};
-   const route_point start{400, 570};
-   const int finish_row = 38;
-   const std::vector<route_point> moves = hand_route(image, start, finish_row, label_box);
+   const std::vector<screen_point> moves = hand_route(image, start_point, finish_row, label_box);
    if (moves.empty())
       return ::testing::AssertionFailure() << "no way through the level";
    const auto up_to = [&](size_t last) {
@@ -217,7 +216,7 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
       up_to(flick->from);
       steps.push_back(flick->via);
       steps.push_back(flick->to);
-      const std::vector<route_point> rest = hand_route(image, flick->to, finish_row, label_box);
+      const std::vector<screen_point> rest = hand_route(image, flick->to, finish_row, label_box);
       steps.insert(steps.end(), rest.begin(), rest.end());
    } else if (kind == quick_hand::straight_run) {
       const std::optional<hand_jump> run = longest_straight_move(image, moves, 80, finish_row);
@@ -226,18 +225,36 @@ std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish
       up_to(run->from);
       steps.insert(steps.end(), moves.begin() + run->onto, moves.end());
    } else if (kind == quick_hand::middle_at_8px) {
-      const std::vector<route_point> middle = middle_route(image, start, finish_row, label_box);
+      const std::vector<screen_point> middle =
+         middle_route(image, start_point, finish_row, label_box);
       for (size_t at = 8; at < middle.size() + 7; at += 8)
          steps.push_back(middle[std::min(at, middle.size() - 1)]);
    } else {
       up_to(std::min<size_t>(10, moves.size() - 1));
-      steps.push_back({steps.back().x, 620});
+      steps.push_back({steps.back().x, window_height + 20});
    }
    return ::testing::AssertionSuccess();
 }
 
-bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
-                const std::function<bool(route_point)> &library_has, double input_s)
+std::vector<screen_point> level_file_route(const std::string &path)
+{
+   const bool mine = system_driver == nullptr;
+   if (mine && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+      return {};
+   set_color_depth(32);
+   set_color_conversion(COLORCONV_TOTAL);
+   std::vector<screen_point> route;
+   if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
+      route = hand_route(image, start_point, finish_row, label_box);
+      destroy_bitmap(image);
+   }
+   if (mine)
+      allegro_exit();
+   return route;
+}
+
+bool walk_route(harness::XClient &hand, const std::vector<screen_point> &route, pid_t game,
+                const std::function<bool(screen_point)> &library_has, double input_s)
 {
    const std::string task = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game);
    // A run never sleeps: it polls without a pause. A main thread seen asleep at every look for
@@ -278,7 +295,7 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
              (on_cpu() - process_before >= 5'000'000 && awake);
    };
    for (size_t at = 0; at < route.size(); ++at) {
-      const route_point step = route[at];
+      const screen_point step = route[at];
       hand.move(step.x, step.y);
       // The caller waits for what the last move brings about.
       if (at + 1 == route.size())
@@ -305,7 +322,7 @@ bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, p
    return true;
 }
 
-std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,
+std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<screen_point> &moves,
                                        int reach, int finish_row, bool into_finish_band)
 {
    if (moves.empty())
@@ -324,7 +341,7 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
    const int approach = 12;
    std::vector<int> reached_from(steps.size(), no_route);
    for (size_t at = 0; at < moves.size(); ++at) {
-      const route_point m = moves[at];
+      const screen_point m = moves[at];
       for (int y = m.y - approach; y <= m.y + approach; ++y) {
          for (int x = m.x - approach; x <= m.x + approach; ++x) {
             if (y <= finish_row || !roomy(x, y) || reached_from[y * width + x] != no_route)
@@ -343,12 +360,12 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
          const int from = reached_from[ay * width + ax];
          if (from == no_route)
             continue;
-         const route_point a{ax, ay};
+         const screen_point a{ax, ay};
          for (int y = std::max(0, ay - reach); y <= std::min(height - 1, ay + reach); ++y) {
             if ((y <= finish_row) != into_finish_band)
                continue;
             for (int x = std::max(0, ax - reach); x <= std::min(width - 1, ax + reach); ++x) {
-               const route_point b{x, y};
+               const screen_point b{x, y};
                if (!roomy(x, y) || squared_length(a, b) > reach * reach)
                   continue;
                const int gained = steps[y * width + x] - steps[ay * width + ax];
@@ -364,19 +381,20 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_po
    return best;
 }
 
-std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
-                                               int reach, int finish_row, size_t merged)
+std::optional<hand_jump> longest_straight_move(BITMAP *image,
+                                               const std::vector<screen_point> &moves, int reach,
+                                               int finish_row, size_t merged)
 {
    if (moves.empty())
       return std::nullopt;
    const int path_colour = getpixel(image, moves.front().x, moves.front().y);
    const std::vector<int> steps = steps_from(image, moves.front());
-   const auto steps_at = [&](route_point p) { return steps[p.y * image->w + p.x]; };
+   const auto steps_at = [&](screen_point p) { return steps[p.y * image->w + p.x]; };
    std::optional<hand_jump> best;
    for (size_t from = 0; from < moves.size(); ++from) {
       for (size_t to = from + 1; to < moves.size(); ++to) {
-         const route_point a = moves[from];
-         const route_point b = moves[to];
+         const screen_point a = moves[from];
+         const screen_point b = moves[to];
          if (b.y <= finish_row)
             break;
          const int length = squared_length(a, b);
@@ -388,8 +406,8 @@ std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<
          bool safe = follow_move(image, path_colour, a.x, a.y, b.x, b.y, finish_row) ==
                      move_outcome::on_path;
          for (size_t k = 1; safe && k <= merged; ++k) {
-            const route_point before = moves[from >= k ? from - k : 0];
-            const route_point after = moves[std::min(moves.size() - 1, to + k)];
+            const screen_point before = moves[from >= k ? from - k : 0];
+            const screen_point after = moves[std::min(moves.size() - 1, to + k)];
             safe = follow_move(image, path_colour, before.x, before.y, b.x, b.y, finish_row) !=
                       move_outcome::off_path &&
                    follow_move(image, path_colour, a.x, a.y, after.x, after.y, finish_row) !=

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
+
 struct BITMAP;
 
 namespace harness {
@@ -22,20 +24,11 @@ class XClient;
 ::testing::AssertionResult draw_level_pack(const std::string &seed, const std::string &difficulty,
                                            std::string &folder);
 
-struct route_point {
-   int x;
-   int y;
-};
-
-struct pixel_box {
-   int left, top, right, bottom;  // inclusive
-};
-
 // Of the routes by side steps along the path of the colour found at `start`, from `start` to the
 // first pixel whose row is `finish_row` or less, never entering `avoid`, that keep farthest
 // from the walls, the shortest, pixel by pixel. Empty when no route exists.
-std::vector<route_point> middle_route(BITMAP *image, route_point start, int finish_row,
-                                      pixel_box avoid);
+std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int finish_row,
+                                       screen_box avoid);
 
 // The pointer positions of a hand that keeps to the middle of the path of the colour found at
 // `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
@@ -43,16 +36,21 @@ std::vector<route_point> middle_route(BITMAP *image, route_point start, int fini
 // in moves of at most `longest_move` pixels along it. The game sees a move only when it reads
 // the pointer, and on a busy machine several moves reach it as one, so every move's line from
 // each of the `merged` positions before it stays on the path. Empty when no route exists.
-std::vector<route_point> hand_route(BITMAP *image, route_point start, int finish_row,
-                                    pixel_box avoid, int longest_move = 6, int merged = 6);
+std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
+                                     screen_box avoid, int longest_move = 6, int merged = 6);
+
+// hand_route through the level picture in the file at `path`, from the game's start point into
+// its finish band around the level's label. Empty when the file cannot be read or has no route.
+// Installs Allegro without a display if it is not installed, and leaves it as it was found.
+std::vector<screen_point> level_file_route(const std::string &path);
 
 // A quick hand's single move from `via`, reached from `moves[from]`, to `to`, with how far
 // along the path (in side steps from the start) it carries the pointer; `onto` is the index of
 // `to` in `moves`, or moves.size() when it is none of them.
 struct hand_jump {
    size_t from;
-   route_point via;
-   route_point to;
+   screen_point via;
+   screen_point to;
    int gained;
    size_t onto;
 };
@@ -61,15 +59,16 @@ struct hand_jump {
 // it, that skips the longest stretch of the path: below the band at least twice `reach`. It starts
 // from a pixel that a short move from a position of `moves` reaches along the path; both of its
 // ends keep a pixel of path around them. None when every such line stays on the path.
-std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<route_point> &moves,
+std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<screen_point> &moves,
                                        int reach, int finish_row, bool into_finish_band);
 
 // The longest move of at most `reach` pixels from one position of `moves` to a later one whose
 // line stays on the path, short of the finish band: a quick hand along a straight stretch. The
 // line from each of the `merged` positions before it to its end, and from its start to each of
 // the `merged` positions after it, stays on the path too.
-std::optional<hand_jump> longest_straight_move(BITMAP *image, const std::vector<route_point> &moves,
-                                               int reach, int finish_row, size_t merged = 6);
+std::optional<hand_jump> longest_straight_move(BITMAP *image,
+                                               const std::vector<screen_point> &moves, int reach,
+                                               int finish_row, size_t merged = 6);
 
 // What a quick hand does on a level, one pointer event a move, from the start point: a flick of
 // at most 40 px over the thinnest wall below or into the finish band (then on to the finish
@@ -84,10 +83,10 @@ enum class quick_hand {
    out_of_window
 };
 
-// The moves of `kind` through `image`, the picture of a level with the start point (400, 570);
+// The moves of `kind` through `image`, the picture of a level with the game's start point;
 // fails naming what the picture lacks for it.
 ::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
-                                            std::vector<route_point> &steps);
+                                            std::vector<screen_point> &steps);
 
 // Moves the real pointer through `route`, each move once the game has had time to see it on
 // its own: the library has taken it (`library_has`, in the game's own process; otherwise
@@ -97,5 +96,5 @@ enum class quick_hand {
 // pace can reach a game that was not running as one long move. Stops early, answering false,
 // when the game stops taking moves or running, as it does when a run is over; the last move is
 // not waited for.
-bool walk_route(harness::XClient &hand, const std::vector<route_point> &route, pid_t game,
-                const std::function<bool(route_point)> &library_has = {}, double input_s = 0.012);
+bool walk_route(harness::XClient &hand, const std::vector<screen_point> &route, pid_t game,
+                const std::function<bool(screen_point)> &library_has = {}, double input_s = 0.012);

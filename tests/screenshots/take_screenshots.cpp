@@ -40,14 +40,12 @@ int main(int argc, char **argv)
    save("help.png");
    if (!done(game.click_back()) || !done(game.click(MenuButton::start)))
       return 1;
-   const int banner_red[] = {50, 100, 100};
-   for (int level = 1; level <= 3; ++level) {
+   for (int level = 1; level < level_count; ++level) {
       if (!done(game.wait_for_level(level)))
          return 1;
       save(("level" + std::to_string(level) + ".png").c_str());
       if (!done(game.play_level(level)) ||
-          !done(
-             game.wait_for_screen(harness::banner_screen(level, banner_red[level - 1]), "banner")))
+          !done(game.wait_for_screen(harness::banner_screen(level), "banner")))
          return 1;
       if (level == 1)
          save("completed.png");

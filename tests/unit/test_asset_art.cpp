@@ -92,6 +92,7 @@ TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
 // ---------------------------------------------------------------------------------------------
 // The levels
 
+// A literal copy of src/layout.h on purpose: a wrong edit of the header fails here.
 const int start_x = 400, start_y = 570, finish_row = 38, edge_margin = 12;
 const int label_left = 370, label_top = 10, label_right = 425, label_bottom = 17;
 
@@ -236,6 +237,7 @@ TEST(AssetArt, PathsNarrowLevelByLevel)
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
+// A literal copy of src/layout.h's buttons on purpose, as the levels' above.
 struct SpriteCase {
    const char *name;
    int x, y;                      // where the game draws it

@@ -17,16 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+#include "temp_folder.h"
+#include "tool_allegro.h"
+
 namespace {
 
 const std::string game_dir = GAME_DIR;
 const std::string sound_dir = game_dir + "/SOUND/";
-
-void start_allegro()
-{
-   static const bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-   ASSERT_TRUE(started) << allegro_error;
-}
 
 // --- MIDI: what Allegro loaded, read event by event -----------------------------------------
 
@@ -143,17 +141,13 @@ double pitch_period(const std::vector<double> &x, std::size_t from, std::size_t 
    return lag + 0.5 * (l - r) / (l - 2 * c + r);
 }
 
-std::string read_file(const std::string &path)
-{
-   std::ifstream in(path, std::ios::binary);
-   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using harness::read_file;
 
 // --- The tests --------------------------------------------------------------------------------
 
 TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
 {
-   start_allegro();
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    struct Case {
       const char *file;
       double shortest, longest;  // seconds
@@ -176,7 +170,7 @@ TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
 
 TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
 {
-   start_allegro();
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    struct Case {
       const char *file;
       double shortest, longest;  // seconds as recorded
@@ -199,7 +193,7 @@ TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
 
 TEST(AssetSounds, JingleHoldsAClearMainNote)
 {
-   start_allegro();
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    Wave wave;
    ASSERT_TRUE(load_wave(sound_dir + "complete.wav", &wave));
    ASSERT_GE(wave.seconds(), 1.0);
@@ -214,7 +208,7 @@ TEST(AssetSounds, JingleHoldsAClearMainNote)
 
 TEST(AssetSounds, ScreamIsLoudWithoutClipping)
 {
-   start_allegro();
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    Wave wave;
    ASSERT_TRUE(load_wave(sound_dir + "scary_sound.wav", &wave));
    ASSERT_FALSE(wave.samples.empty());
@@ -233,7 +227,7 @@ TEST(AssetSounds, ScreamIsLoudWithoutClipping)
 
 TEST(AssetSounds, InstrumentBankBesideTheGameHoldsEveryInstrumentTheTunesPlay)
 {
-   start_allegro();
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    const std::string path = game_dir + "/patches.dat";
    ASSERT_TRUE(std::filesystem::exists(path)) << path;
    EXPECT_GT(std::filesystem::file_size(path), 100'000u) << "size in bytes of " << path;
@@ -255,9 +249,8 @@ TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
 {
    const std::string tool = game_dir + "/../tools/steadyhand-assets";
    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-   const auto scratch = std::filesystem::temp_directory_path() / "steadyhand-sounds-XXXXXX";
-   std::string base = scratch.string();
-   ASSERT_TRUE(mkdtemp(base.data())) << base;
+   const harness::TempFolder scratch("steadyhand-sounds-");
+   const std::string &base = scratch.path();
    const std::string runs[] = {base + "/first", base + "/second"};
    for (const std::string &run : runs) {
       const std::string command = "'" + tool + "' '" + run + "' > '" + base + "/log' 2>&1";
@@ -274,7 +267,6 @@ TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
       EXPECT_TRUE(differ.first == first.end())
          << "first differing byte at offset " << (differ.first - first.begin());
    }
-   std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -15,13 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "install.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path build_dir = fs::path(GAME_DIR).parent_path();
 
 std::string read_text(const fs::path &path)
 {
@@ -31,31 +29,8 @@ std::string read_text(const fs::path &path)
    return text.str();
 }
 
-// A value from the build's CMakeCache.txt, such as the cmake that configured it.
-std::string cache_value(const std::string &name)
-{
-   std::istringstream cache(read_text(build_dir / "CMakeCache.txt"));
-   for (std::string line; std::getline(cache, line);) {
-      if (line.rfind(name + ":", 0) == 0)
-         return line.substr(line.find('=') + 1);
-   }
-   return {};
-}
-
-// Runs a program to its end; standard error comes back with standard output.
-harness::RunResult run(const std::vector<std::string> &argv,
-                       const std::map<std::string, std::string> &env = {},
-                       const std::string &working_dir = "",
-                       const std::vector<std::string> &unset_env = {})
-{
-   harness::SpawnOptions options;
-   options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
-   options.argv.insert(options.argv.end(), argv.begin(), argv.end());
-   options.env = env;
-   options.working_dir = working_dir;
-   options.unset_env = unset_env;
-   return harness::run_program(options, 120.0);
-}
+using harness::cache_value;
+using harness::run_merged;
 
 std::set<std::string> files_under(const fs::path &folder)
 {
@@ -73,7 +48,7 @@ bool executable(const fs::path &path)
    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0111;
 }
 
-// The value of one field in a Debian copyright paragraph, continuation lines included.
+// The value of one field in a paragraph of a Debian licence file, continuation lines included.
 std::string field(const std::string &paragraph, const std::string &name)
 {
    std::istringstream lines(paragraph);
@@ -114,9 +89,7 @@ class InstalledFiles : public ::testing::Test {
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-install-"));
-      install_ = new harness::RunResult(
-         run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", "/usr"},
-             {{"DESTDIR", *stage_ + "/root"}}));
+      install_ = new harness::RunResult(harness::install_build("/usr", *stage_ + "/root"));
    }
 
    static void TearDownTestSuite()
@@ -192,14 +165,15 @@ TEST_F(InstalledFiles, LauncherNamesTheFinalFoldersNotTheStagingRoot)
                             "\nchecker='/usr/games/steadyhand-check'\n"})
       EXPECT_NE(launcher.find(line), std::string::npos) << line << " not in:\n" << launcher;
    EXPECT_EQ(launcher.find(*stage_), std::string::npos) << launcher;
-   const harness::RunResult syntax = run({"sh", "-n", (usr() / "games/steadyhand").string()});
+   const harness::RunResult syntax =
+      run_merged({"sh", "-n", (usr() / "games/steadyhand").string()});
    EXPECT_TRUE(syntax.status.ok()) << syntax.out;
 }
 
 TEST_F(InstalledFiles, DesktopEntryPassesDesktopFileValidate)
 {
    const fs::path entry = usr() / "share/applications/steadyhand.desktop";
-   const harness::RunResult result = run({"desktop-file-validate", entry.string()});
+   const harness::RunResult result = run_merged({"desktop-file-validate", entry.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe();
    EXPECT_EQ(result.out, "");
    const std::string text = read_text(entry);
@@ -211,7 +185,7 @@ TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
 {
    const fs::path metainfo = usr() / "share/metainfo/org.example.steadyhand.metainfo.xml";
    const harness::RunResult result =
-      run({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
+      run_merged({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe() << "\n" << result.out;
    // Its launchable is the installed desktop entry.
    const std::string text = read_text(metainfo);
@@ -250,16 +224,17 @@ TEST_F(InstalledFiles, ManualPagesPassMandocLintAndLexgrog)
    };
    for (const page_case &page : pages) {
       const fs::path file = usr() / "share/man/man6" / (std::string(page.name) + ".6.gz");
-      const harness::RunResult lint = run({"mandoc", "-T", "lint", "-W", "style", file.string()});
+      const harness::RunResult lint =
+         run_merged({"mandoc", "-T", "lint", "-W", "style", file.string()});
       EXPECT_TRUE(lint.status.ok()) << page.name << ": " << lint.status.describe();
       EXPECT_EQ(lint.out, "") << page.name;
 
-      const harness::RunResult whatis = run({"lexgrog", file.string()});
+      const harness::RunResult whatis = run_merged({"lexgrog", file.string()});
       EXPECT_TRUE(whatis.status.ok()) << whatis.out;
       EXPECT_NE(whatis.out.find("\"" + std::string(page.name) + " - "), std::string::npos)
          << whatis.out;
 
-      const harness::RunResult shown = run({"gzip", "-dc", file.string()});
+      const harness::RunResult shown = run_merged({"gzip", "-dc", file.string()});
       ASSERT_TRUE(shown.status.ok()) << shown.out;
       for (const std::string &text : page.says)
          EXPECT_NE(shown.out.find(text), std::string::npos)
@@ -372,11 +347,11 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
 TEST_F(InstalledFiles, LauncherQuotesItsFolders)
 {
    const std::string prefix = *stage_ + "/it's a game";
-   const harness::RunResult install =
-      run({cache_value("CMAKE_COMMAND"), "--install", build_dir.string(), "--prefix", prefix});
+   const harness::RunResult install = harness::install_build(prefix);
    ASSERT_TRUE(install.status.ok()) << install.out;
 
-   const harness::RunResult game = run({prefix + "/games/steadyhand"}, {}, *stage_, {"DISPLAY"});
+   const harness::RunResult game =
+      run_merged({prefix + "/games/steadyhand"}, {}, *stage_, {"DISPLAY"});
    EXPECT_TRUE(game.status.exited && game.status.code == 1) << game.status.describe();
    EXPECT_EQ(game.out.find("BITMAP"), std::string::npos) << game.out;
    EXPECT_NE(game.out.find("steadyhand: cannot "), std::string::npos) << game.out;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "process.h"
+#include "temp_folder.h"
+#include "tool_allegro.h"
 
 namespace fs = std::filesystem;
 
@@ -32,37 +34,24 @@ struct ToolRun {
    std::string err;
 };
 
-// The fixtures are drawn and read at the depth the game and the tool load pictures at.
-void start_allegro()
-{
-   static const bool started = [] {
-      install_allegro(SYSTEM_NONE, &errno, atexit);
-      set_color_depth(32);
-      return true;
-   }();
-   (void)started;
-}
-
 // A temp folder holding a copy of the generated BITMAP/, removed with the object.
 class Fixture {
   public:
-   Fixture() : root_(harness::make_temp_dir("steadyhand-check"))
+   // The fixtures are drawn and read at the depth the game and the tool load pictures at.
+   Fixture() : root_("steadyhand-check")
    {
-      start_allegro();
+      harness::start_allegro();
       fs::create_directory(game());
       fs::copy(GAME_DIR "/BITMAP", game() + "/BITMAP");
    }
-   ~Fixture() { fs::remove_all(root_); }
-   Fixture(const Fixture &) = delete;
-   Fixture &operator=(const Fixture &) = delete;
 
-   std::string game() const { return root_ + "/game"; }
+   std::string game() const { return root_.path() + "/game"; }
    std::string picture(const std::string &name) const { return game() + "/BITMAP/" + name; }
 
    // Runs the tool with `args` from `working_dir` (the fixture's game folder when empty).
    ToolRun run(const std::vector<std::string> &args, const std::string &working_dir = "") const
    {
-      const std::string err_path = root_ + "/stderr.txt";
+      const std::string err_path = root_.path() + "/stderr.txt";
       const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       EXPECT_GE(err_fd, 0);
       harness::SpawnOptions options;
@@ -78,7 +67,7 @@ class Fixture {
    }
 
   private:
-   std::string root_;
+   harness::TempFolder root_;
 };
 
 struct LevelLine {

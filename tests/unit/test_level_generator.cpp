@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "drawing_kit.h"
+#include "layout.h"
 #include "level_pack.h"
 #include "process.h"
+#include "temp_folder.h"
+#include "tool_allegro.h"
 
 namespace fs = std::filesystem;
 
@@ -33,38 +36,6 @@ namespace {
 const std::string tool = GAME_DIR "/../tools/steadyhand-levels";
 const std::string usage_line =
    "usage: steadyhand-levels [--seed N] [--difficulty easy|normal|hard] FOLDER\n";
-const char *const level_names[] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp"};
-
-// What the game asks of a level: where it reads the path colour, and what it keeps clear.
-struct reference_point {
-   int x, y;
-};
-const reference_point references[] = {{404, 571}, {429, 586}, {420, 580}, {400, 570}};
-const int finish_row = 38;
-const int margin = 12;
-
-void start_allegro()
-{
-   static const bool started = [] {
-      install_allegro(SYSTEM_NONE, &errno, atexit);
-      set_color_depth(32);
-      return true;
-   }();
-   (void)started;
-}
-
-// A temporary folder, removed with the object.
-class TempFolder {
-  public:
-   TempFolder() : path_(harness::make_temp_dir("steadyhand-levels")) {}
-   ~TempFolder() { fs::remove_all(path_); }
-   TempFolder(const TempFolder &) = delete;
-   TempFolder &operator=(const TempFolder &) = delete;
-   const std::string &path() const { return path_; }
-
-  private:
-   std::string path_;
-};
 
 struct ToolRun {
    int code = -1;
@@ -121,19 +92,21 @@ const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
       return ::testing::AssertionFailure() << "cannot load " << path;
-   const reference_point r = references[level - 1];
+   const screen_point r = levels[level - 1].reference;
    const int colour = getpixel(picture, r.x, r.y);
    ::testing::AssertionResult result = ::testing::AssertionSuccess();
-   if (getpixel(picture, 400, 570) != colour)
+   if (getpixel(picture, start_point.x, start_point.y) != colour)
       result = ::testing::AssertionFailure()
                << path << ": the start point is not the colour at (" << r.x << ", " << r.y << ")";
    for (int y = 0; y < picture->h && result; ++y)
       for (int x = 0; x < picture->w && result; ++x) {
          if (getpixel(picture, x, y) != colour)
             continue;
-         const bool in_label = x >= 370 && x <= 425 && y >= 10 && y <= 17;
+         const bool in_label = x >= label_box.left && x <= label_box.right && y >= label_box.top &&
+                               y <= label_box.bottom;
          const bool in_margin =
-            y > finish_row && (x < margin || x >= picture->w - margin || y >= picture->h - margin);
+            y > finish_row &&
+            (x < wall_margin || x >= picture->w - wall_margin || y >= picture->h - wall_margin);
          if (in_label || in_margin)
             result = ::testing::AssertionFailure()
                      << path << ": path pixel at (" << x << ", " << y
@@ -173,7 +146,7 @@ void copy_text(char (&to)[512], const std::string &text)
 void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
                  int out)
 {
-   TempFolder folder;
+   harness::TempFolder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
    if (!generator::write_other_pictures(folder.path(), fault)) {
@@ -196,7 +169,7 @@ void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t las
       if (pack.made && seed % 20 == 1) {
          for (int level = 1; level <= 4; ++level) {
             const ::testing::AssertionResult fits =
-               fits_the_game(folder.path() + "/BITMAP/" + level_names[level - 1], level);
+               fits_the_game(folder.path() + "/" + levels[level - 1].image_file, level);
             if (!fits)
                copy_text(record.unfit[level - 1], fits.message());
          }
@@ -269,7 +242,7 @@ std::vector<pack_record> sweep(generator::difficulty d, std::uint32_t seeds)
 TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
 {
    const std::uint32_t seeds = 200;
-   start_allegro();
+   harness::start_allegro();
    for (generator::difficulty d :
         {generator::difficulty::easy, generator::difficulty::normal, generator::difficulty::hard}) {
       const std::vector<pack_record> records = sweep(d, seeds);
@@ -309,8 +282,8 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
 TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
 {
    // Without the game's other pictures beside them, no pack passes the checker.
-   start_allegro();
-   TempFolder folder;
+   harness::start_allegro();
+   harness::TempFolder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    const generator::pack_outcome pack =
       generator::make_pack(5, generator::difficulty::normal, folder.path());
@@ -326,8 +299,8 @@ std::string bytes(const std::string &path)
 
 TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesThem)
 {
-   start_allegro();
-   TempFolder folder;
+   harness::start_allegro();
+   harness::TempFolder folder("steadyhand-levels");
    const std::string ours = folder.path() + "/ours.bmp", library = folder.path() + "/library.bmp";
    // Widths that leave each of the four paddings of a row, and a level's.
    for (int width : {1, 2, 3, 4, 37, 800}) {
@@ -353,12 +326,13 @@ TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesTh
 // Where a level's path lies: each pixel of its path colour, as the game reads the colour.
 std::vector<bool> path_pixels(const std::string &path, int level)
 {
-   start_allegro();
+   harness::start_allegro();
    std::vector<bool> on_path;
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
       return on_path;
-   const int colour = getpixel(picture, references[level - 1].x, references[level - 1].y);
+   const screen_point r = levels[level - 1].reference;
+   const int colour = getpixel(picture, r.x, r.y);
    for (int y = 0; y < picture->h; ++y)
       for (int x = 0; x < picture->w; ++x)
          on_path.push_back(getpixel(picture, x, y) == colour);
@@ -368,14 +342,14 @@ std::vector<bool> path_pixels(const std::string &path, int level)
 
 TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string first = scratch.path() + "/first", again = scratch.path() + "/again",
                      other = scratch.path() + "/other";
    ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", first}, scratch.path()).code, 0);
    ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", again}, scratch.path()).code, 0);
    ASSERT_EQ(run_tool({"--seed", "2025", "--difficulty", "hard", other}, scratch.path()).code, 0);
    for (int level = 1; level <= 4; ++level) {
-      const std::string picture = std::string("/BITMAP/") + level_names[level - 1];
+      const std::string picture = std::string("/") + levels[level - 1].image_file;
       EXPECT_TRUE(bytes(first + picture) == bytes(again + picture)) << picture << " differs";
       const std::vector<bool> route = path_pixels(first + picture, level);
       ASSERT_FALSE(route.empty()) << "cannot load " << first + picture;
@@ -386,7 +360,7 @@ TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 
 TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string picked = scratch.path() + "/picked", again = scratch.path() + "/again";
    const ToolRun run = run_tool({picked}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
@@ -396,15 +370,15 @@ TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
       << run.out;
    ASSERT_EQ(run_tool({"--seed", seed[1], "--difficulty", "normal", again}, scratch.path()).code,
              0);
-   for (const char *name : level_names) {
-      const std::string picture = std::string("/BITMAP/") + name;
-      EXPECT_TRUE(bytes(picked + picture) == bytes(again + picture)) << name << " differs";
+   for (const level_entry &level : levels) {
+      const std::string picture = std::string("/") + level.image_file;
+      EXPECT_TRUE(bytes(picked + picture) == bytes(again + picture)) << picture << " differs";
    }
 }
 
 TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/packs/7";
    const ToolRun run = run_tool({"--seed", "7", "--difficulty", "easy", folder}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
@@ -414,8 +388,8 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
    ASSERT_EQ(lines.size(), 5u) << run.out;
    const char *const themes[] = {"Clover Field", "Coral Reef", "Red Mesa", "Comet Tail"};
    for (int level = 1; level <= 4; ++level) {
-      const std::regex figures("level " + std::to_string(level) + R"( \(BITMAP/)" +
-                               level_names[level - 1] + ", " + themes[level - 1] +
+      const std::regex figures("level " + std::to_string(level) + R"( \()" +
+                               levels[level - 1].image_file + ", " + themes[level - 1] +
                                R"(\): narrowest width \d+ px, route \d+ px, \d+ turns)");
       EXPECT_TRUE(std::regex_match(lines[level - 1], figures)) << lines[level - 1];
    }
@@ -427,7 +401,7 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 
 TEST(LevelGenerator, ReplacesOnlyTheFourLevelsOfAnExistingFolder)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/game";
    fs::create_directories(folder + "/BITMAP");
    std::ofstream(folder + "/BITMAP/menu.bmp") << "the player's own menu";
@@ -456,7 +430,7 @@ TEST(LevelGenerator, StoppedMidwayItLeavesNothingBehind)
 {
    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(strsignal(signal_number));
-      TempFolder scratch;
+      harness::TempFolder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack";
       harness::SpawnOptions options;
       options.argv = {tool, "--seed", "1", folder};
@@ -512,7 +486,7 @@ TEST(LevelGenerator, RefusesToWriteOverAnythingButRegularFiles)
 {
    for (const refusal_case &c : refusal_cases) {
       SCOPED_TRACE(c.name);
-      TempFolder scratch;
+      harness::TempFolder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack",
                         elsewhere = scratch.path() + "/elsewhere";
       fs::create_directory(elsewhere);
@@ -532,7 +506,7 @@ struct usage_case {
 
 TEST(LevelGenerator, BadUsageExitsTwoWithTheUsageLineAndHelpExitsZero)
 {
-   TempFolder scratch;
+   harness::TempFolder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/pack";
    const usage_case cases[] = {
       {{}, "no FOLDER given"},

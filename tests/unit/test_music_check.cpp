@@ -17,52 +17,30 @@
 #include "../fuzz/tunes.h"
 #include "assets.h"
 #include "music_check.h"
+#include "process.h"
+#include "temp_folder.h"
+#include "tool_allegro.h"
 
 namespace {
 
-void start_allegro()
-{
-   static const bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-   ASSERT_TRUE(started) << allegro_error;
-}
+using harness::read_file;
 
-// A scratch folder for tunes written to files, removed with the test.
-struct scratch_folder {
-   std::string path;
-   scratch_folder()
-   {
-      path = (std::filesystem::temp_directory_path() / "steadyhand-tunes-XXXXXX").string();
-      if (!mkdtemp(path.data()))
-         path.clear();
-   }
-   ~scratch_folder()
-   {
-      if (!path.empty())
-         std::filesystem::remove_all(path);
-   }
-   std::string write(const tunes::named_tune &tune) const
-   {
-      const std::string file = path + "/" + tune.name;
-      std::ofstream(file, std::ios::binary) << tune.content;
-      return file;
-   }
-};
-
-std::string read_file(const std::string &path)
+// The tune written to a file of its own name in `folder`.
+std::string write_tune(const harness::TempFolder &folder, const tunes::named_tune &tune)
 {
-   std::ifstream in(path, std::ios::binary);
-   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+   const std::string file = folder.path() + "/" + tune.name;
+   std::ofstream(file, std::ios::binary) << tune.content;
+   return file;
 }
 
 TEST(MusicCheck, BrokenTunesAreRefusedInSilence)
 {
-   start_allegro();
-   scratch_folder folder;
-   ASSERT_FALSE(folder.path.empty()) << "cannot make a scratch folder";
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
+   const harness::TempFolder folder("steadyhand-tunes-");
    for (const tunes::named_tune &tune : tunes::broken()) {
       SCOPED_TRACE(tune.name);
       EXPECT_FALSE(music_plays_safely(tune.content)) << "the walk accepts it";
-      const std::string file = folder.write(tune);
+      const std::string file = write_tune(folder, tune);
       testing::internal::CaptureStderr();
       MIDI *music = read_music(file.c_str());
       const std::string printed = testing::internal::GetCapturedStderr();
@@ -75,14 +53,13 @@ TEST(MusicCheck, BrokenTunesAreRefusedInSilence)
 
 TEST(MusicCheck, GameTunesAndStandardFilesAreAcceptedAndLoad)
 {
-   start_allegro();
-   scratch_folder folder;
-   ASSERT_FALSE(folder.path.empty()) << "cannot make a scratch folder";
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
+   const harness::TempFolder folder("steadyhand-tunes-");
    std::vector<std::string> files;
    for (const char *own : {"onestop.mid", "gameover.mid"})
       files.push_back(std::string(GAME_DIR) + "/SOUND/" + own);
    for (const tunes::named_tune &tune : tunes::well_formed())
-      files.push_back(folder.write(tune));
+      files.push_back(write_tune(folder, tune));
    for (const std::string &file : files) {
       SCOPED_TRACE(file);
       EXPECT_TRUE(music_plays_safely(read_file(file))) << "the walk refuses it";

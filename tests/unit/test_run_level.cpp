@@ -19,6 +19,9 @@ STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
 namespace {
 
+// The label box's size: "LEVEL n" in the library's 8 x 8 font.
+const int label_width = label_box.right - label_box.left + 1;
+const int label_height = label_box.bottom - label_box.top + 1;
 const int path_green = 0x0AC80A;  // the fixtures' path colour, (10, 200, 10)
 const int wall_grey = 0x404040;
 
@@ -57,7 +60,8 @@ class RunLevel : public ::testing::Test {
       std::thread steering([&] {
          harness::XClient hand;
          hand.wait_for_window();
-         if (hand.wait_for_pointer(400, 570, 5.0) && hand.wait_for_pointer_still(0.1, 2.0))
+         if (hand.wait_for_pointer(start_point.x, start_point.y, 5.0) &&
+             hand.wait_for_pointer_still(0.1, 2.0))
             player(hand);
          if (!harness::wait_until([&] { return run_over.load(); }, 2.0)) {
             escape_needed = true;
@@ -89,11 +93,11 @@ class RunLevel : public ::testing::Test {
    }
 
    // Whether the library reports the pointer at `p`: the run in this process has it to read.
-   static bool library_has(route_point p) { return mouse_x == p.x && mouse_y == p.y; }
+   static bool library_has(screen_point p) { return mouse_x == p.x && mouse_y == p.y; }
 
    static BITMAP *filled_level(int rgb)
    {
-      BITMAP *image = create_bitmap(800, 600);
+      BITMAP *image = create_bitmap(window_width, window_height);
       clear_to_color(image, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
       return image;
    }
@@ -107,12 +111,12 @@ class RunLevel : public ::testing::Test {
 TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
 {
    const char *const labels[] = {"LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 4"};
-   for (int counter = 0; counter < 4; ++counter) {
+   for (int counter = 0; counter < level_count; ++counter) {
       SCOPED_TRACE(labels[counter]);
-      const std::string file = std::string(GAME_DIR "/BITMAP/") + char('a' + counter) + ".bmp";
+      const std::string file = std::string(GAME_DIR "/") + levels[counter].image_file;
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      const auto route = hand_route(image, {400, 570}, 38, {370, 10, 425, 17});
+      const auto route = hand_route(image, start_point, finish_row, label_box);
       ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
 
       harness::Picture shown;
@@ -124,20 +128,21 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       });
       EXPECT_TRUE(finished);
       EXPECT_FALSE(escape_needed);
-      EXPECT_EQ(start_seen, (harness::Point{400, 570}));
+      EXPECT_EQ(start_seen, (harness::Point{start_point.x, start_point.y}));
 
       // The screen is the level image with the label in its box, blue glyphs on orange.
       harness::Picture expected = harness::Picture::from_bitmap(image);
       size_t blue = 0;
       size_t orange = 0;
-      for (int y = 10; y <= 17; ++y) {
-         for (int x = 370; x <= 425; ++x) {
+      for (int y = label_box.top; y <= label_box.bottom; ++y) {
+         for (int x = label_box.left; x <= label_box.right; ++x) {
             blue += shown.at(x, y) == 0x0000FF;
             orange += shown.at(x, y) == 0xFFC864;
             expected.set(x, y, shown.at(x, y));
          }
       }
-      EXPECT_EQ(blue + orange, 56u * 8u) << "label box pixels neither blue nor orange";
+      EXPECT_EQ(blue + orange, static_cast<size_t>(label_width * label_height))
+         << "label box pixels neither blue nor orange";
       EXPECT_GT(blue, 40u);
       EXPECT_GT(orange, 200u);
       EXPECT_TRUE(harness::same_picture(
@@ -157,7 +162,7 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
       write_level(counter, image);
       destroy_bitmap(image);
       play(counter, [&](harness::XClient &hand) {
-         boxes[counter] = hand.grab_area(370, 10, 56, 8);
+         boxes[counter] = hand.grab_area(label_box.left, label_box.top, label_width, label_height);
          hand.move(10, 590);
       });
       EXPECT_FALSE(escape_needed);
@@ -172,16 +177,16 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
 
 TEST_F(RunLevel, FinishBandEndsAtRow38InEveryColumn)
 {
-   for (const int column : {0, 799}) {
+   for (const int column : {0, window_width - 1}) {
       SCOPED_TRACE("column " + std::to_string(column));
       BITMAP *image = filled_level(path_green);
       write_level(0, image);
       destroy_bitmap(image);
       bool running_at_39 = false;
       const bool finished = play(0, [&](harness::XClient &hand) {
-         hand.move(column, 39);
+         hand.move(column, finish_row + 1);
          running_at_39 = still_running();
-         hand.move(column, 38);
+         hand.move(column, finish_row);
       });
       EXPECT_TRUE(running_at_39);
       EXPECT_TRUE(finished) << "row 38 did not finish the level";
@@ -218,8 +223,8 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
    // Each case's moves end in the finish band, so a move whose wall goes unnoticed finishes.
    struct line_case {
       const char *name;
-      std::vector<pixel_box> walls;
-      std::vector<route_point> moves;
+      std::vector<screen_box> walls;
+      std::vector<screen_point> moves;
       bool finished;
    };
    const line_case cases[] = {
@@ -251,7 +256,7 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
    for (const line_case &c : cases) {
       SCOPED_TRACE(c.name);
       BITMAP *image = filled_level(path_green);
-      for (const pixel_box &wall : c.walls)
+      for (const screen_box &wall : c.walls)
          rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
@@ -297,7 +302,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       SCOPED_TRACE(file + ": " + kind_names[static_cast<int>(c.kind)]);
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
-      std::vector<route_point> steps;
+      std::vector<screen_point> steps;
       const ::testing::AssertionResult planned = quick_hand_moves(image, c.kind, steps);
       destroy_bitmap(image);
       ASSERT_TRUE(planned);
@@ -321,7 +326,7 @@ TEST_F(RunLevel, EscapeComesFirst)
    x.key_down(XK_Escape);
    harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
    const bool finished = run_level(0, pointer_move::taken);
-   const bool pointer_moved = x.wait_for_pointer(400, 570, 2.0);
+   const bool pointer_moved = x.wait_for_pointer(start_point.x, start_point.y, 2.0);
    x.key_up(XK_Escape);
    EXPECT_FALSE(finished);
    EXPECT_TRUE(pointer_moved);
@@ -348,20 +353,21 @@ TEST_F(RunLevel, ReferenceColourIsReadAtTheLevelsOwnPoint)
    // colour ends the run on its first pass. Level 4 reads it at the start point itself.
    struct reference_case {
       int counter;
-      int x, y;
+      screen_point reference;
    };
-   const reference_case cases[] = {{0, 404, 571}, {1, 429, 586}, {2, 420, 580}};
+   const reference_case cases[] = {
+      {0, levels[0].reference}, {1, levels[1].reference}, {2, levels[2].reference}};
    for (const reference_case &c : cases) {
       SCOPED_TRACE("level " + std::to_string(c.counter + 1));
       BITMAP *image = filled_level(wall_grey);
-      putpixel(image, c.x, c.y, makecol(10, 200, 10));
+      putpixel(image, c.reference.x, c.reference.y, makecol(10, 200, 10));
       write_level(c.counter, image);
       destroy_bitmap(image);
       EXPECT_FALSE(play(c.counter, [](harness::XClient &) {}));
       EXPECT_FALSE(escape_needed) << "the start point was taken for path";
    }
    BITMAP *image = filled_level(wall_grey);
-   putpixel(image, 400, 570, makecol(10, 200, 10));
+   putpixel(image, start_point.x, start_point.y, makecol(10, 200, 10));
    write_level(3, image);
    destroy_bitmap(image);
    EXPECT_FALSE(play(3, [](harness::XClient &) {}));
