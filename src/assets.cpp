@@ -178,12 +178,13 @@ std::string picture_fault(const std::string &bytes, picture_size size)
       return "is stored top row first, which the game cannot read: save it bottom-up, the "
              "usual order of BMP pictures";
    const bool full = size == picture_size::full_window;
+   const std::string is_size = "is " + std::to_string(width) + " x " + std::to_string(height);
+   const std::string window_size =
+      std::to_string(window_width) + " x " + std::to_string(window_height);
    if (full && (width != window_width || height != window_height))
-      return "is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels, not 800 x 600";
+      return is_size + " pixels, not " + window_size;
    if (width < 1 || height < 1 || width > window_width || height > window_height)
-      return "is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels, not a sprite that fits the 800 x 600 window";
+      return is_size + " pixels, not a sprite that fits the " + window_size + " window";
    if (!depth_and_compression_supported(depth, compression))
       return "has " + std::to_string(depth) + " bits per pixel with compression " +
              std::to_string(compression) + ", which the game cannot read";

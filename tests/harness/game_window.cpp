@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include "layout.h"
+
 namespace harness {
 
 ::testing::AssertionResult open_game_window()
@@ -12,7 +14,7 @@ namespace harness {
    if (install_keyboard() != 0 || install_mouse() < 0)
       return ::testing::AssertionFailure() << "keyboard or mouse: " << allegro_error;
    set_color_depth(32);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_width, window_height, 0, 0) != 0)
       return ::testing::AssertionFailure() << "set_gfx_mode: " << allegro_error;
    enable_hardware_cursor();
    show_mouse(screen);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "picture.h"
 #include "process.h"
 
@@ -98,8 +99,9 @@ class XClient {
    // --- the game's window ---
    // Finds a viewable window of exactly width x height, top-level or a child of one
    // (searching the tree from the root, newest first). Returns true if found.
-   bool find_window(int width = 800, int height = 600);
-   bool wait_for_window(double timeout_s = 10.0, int width = 800, int height = 600);
+   bool find_window(int width = ::window_width, int height = ::window_height);
+   bool wait_for_window(double timeout_s = 10.0, int width = ::window_width,
+                        int height = ::window_height);
    bool has_window() const { return window_ != 0; }
    unsigned long window() const { return window_; }  // X Window id, 0 if none
    void set_window(unsigned long window);            // use this window (and remember its size)
