@@ -39,13 +39,11 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_
 menu_choice main_menu(MIDI **level_music)
 {
    BITMAP *background = load_picture(menu_picture, picture_size::full_window);
-   // The first frame goes up before anything it does not show is read: a player starting the
-   // game waits for the window, not for the lit buttons.
-   blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
+   blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    start_sound(level_music);
 
    // A click is the button being down while a hotspot holding the pointer is tested, wherever
