@@ -262,7 +262,13 @@ void GameDriver::steer_to(int x, int y)
 {
    const screen_point middle = middle_of(button_layout(button).area);
    steer_to(middle.x, middle.y);
-   return wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
+   ::testing::AssertionResult lit =
+      wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
+   // Where the X server has the pointer tells a lost move from one the game did not take.
+   if (!lit)
+      lit << "\n(the X server has the pointer at " << x_.pointer() << ", steered to "
+          << Point{middle.x, middle.y} << ")";
+   return lit;
 }
 
 ::testing::AssertionResult GameDriver::click(MenuButton button)
