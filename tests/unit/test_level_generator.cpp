@@ -241,7 +241,7 @@ std::vector<pack_record> sweep(generator::difficulty d, std::uint32_t seeds)
 
 TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLevelByLevel)
 {
-   const std::uint32_t seeds = 200;
+   const std::uint32_t seeds = SWEEP_SEEDS;
    harness::start_allegro();
    for (generator::difficulty d :
         {generator::difficulty::easy, generator::difficulty::normal, generator::difficulty::hard}) {
