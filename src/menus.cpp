@@ -9,6 +9,7 @@
 
 #include "assets.h"
 #include "feedback.h"
+#include "frame_out.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ menu_choice main_menu(MIDI **level_music)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
    blit(background, screen, 0, 0, 0, 0, window_width, window_height);
+   send_frame_now();
    start_sound(level_music);
 
    // A click is the button being down while a hotspot holding the pointer is tested, wherever
