@@ -62,4 +62,6 @@ if [ "$mode" = play ]; then
   cd "$build/game"
   exec ./steadyhand
 fi
-ctest --test-dir "$build" --output-on-failure -j 2
+# One test more than there are cores: the end-to-end tests spend much of their time waiting on the
+# game's real-time pace, and the two tests that keep two cores busy are counted as two.
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))"
