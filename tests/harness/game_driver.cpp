@@ -265,9 +265,14 @@ void GameDriver::steer_to(int x, int y)
    ::testing::AssertionResult lit =
       wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
    // Where the X server has the pointer tells a lost move from one the game did not take.
-   if (!lit)
-      lit << "\n(the X server has the pointer at " << x_.pointer() << ", steered to "
-          << Point{middle.x, middle.y} << ")";
+   if (!lit) {
+      try {
+         lit << "\n(the X server has the pointer at " << x_.pointer() << ", steered to "
+             << Point{middle.x, middle.y} << ")";
+      } catch (const std::runtime_error &) {
+         lit << "\n(the window went before the pointer could be found in it)";
+      }
+   }
    return lit;
 }
 
