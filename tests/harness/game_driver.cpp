@@ -205,13 +205,14 @@ GameDriver::GameDriver(GameProcess::Options options) : game_(std::move(options))
    if (!x_.wait_for_window(10.0))
       return ::testing::AssertionFailure() << "the game opened no " << window_width << " x "
                                            << window_height << " window in 10 s";
-   // Start-up puts the pointer in the middle of the window, between the buttons.
-   const Point middle = window_middle();
-   if (!x_.wait_for_pointer(middle.x, middle.y, 5.0))
-      return ::testing::AssertionFailure()
-             << "start-up left the pointer at " << x_.pointer() << ", not at " << middle;
-   x_.wait_for_pointer_still(0.1, 3.0);
-   return wait_for_screen(menu_screen(MenuButton::none), "menu");
+   // Start-up moves the pointer to the window's middle, between the buttons, but the library
+   // makes that move only if the pointer is in the window by then, which a window manager on a
+   // busy machine may not yet have placed under it. The move goes out before the menu's first
+   // frame on the game's one X connection: once the menu shows, it has been made or passed over.
+   const ::testing::AssertionResult menu = wait_for_screen(menu_screen(MenuButton::none), "menu");
+   if (menu)
+      x_.wait_for_pointer_still(0.1, 3.0);
+   return menu;
 }
 
 ::testing::AssertionResult GameDriver::wait_for_screen(const Picture &expected,
