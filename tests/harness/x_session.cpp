@@ -569,9 +569,22 @@ uint32_t XClient::pixel(int x, int y)
    return grab_area(x, y, 1, 1).at(0, 0);
 }
 
-bool XClient::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s, int tolerance)
+::testing::AssertionResult XClient::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s,
+                                                   int tolerance)
 {
-   return wait_until([&] { return similar_colour(pixel(x, y), rgb, tolerance); }, timeout_s, 0.01);
+   uint32_t shown = 0;
+   const bool arrived = wait_until(
+      [&] {
+         shown = pixel(x, y);
+         return similar_colour(shown, rgb, tolerance);
+      },
+      timeout_s, 0.01);
+   if (arrived)
+      return ::testing::AssertionSuccess();
+   const std::string saved = save_test_picture(grab(), ".pixel");
+   return ::testing::AssertionFailure()
+          << "(" << x << ", " << y << ") shows " << colour_name(shown) << ", not "
+          << colour_name(rgb) << ", after " << timeout_s << " s; the window: " << saved;
 }
 
 bool XClient::wait_for_picture(const Picture &expected, double timeout_s, Picture *last)

@@ -149,7 +149,9 @@ class XClient {
    Picture grab_area(int x, int y, int width, int height);  // window coordinates
    Picture grab_screen();                                   // the whole screen
    uint32_t pixel(int x, int y);                            // window coordinates, 0xRRGGBB
-   bool wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0, int tolerance = 0);
+   // For EXPECT_TRUE: on a timeout it names both colours and saves the window's picture.
+   ::testing::AssertionResult wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0,
+                                             int tolerance = 0);
    // Waits until the window shows `expected` (grabbing every 20 ms); `last` gets the last grab.
    bool wait_for_picture(const Picture &expected, double timeout_s = 5.0, Picture *last = nullptr);
    // Waits until the window's pixels stop changing for `stable_s` seconds.

@@ -330,7 +330,9 @@ TEST_F(RunLevel, EscapeComesFirst)
    x.key_up(XK_Escape);
    EXPECT_FALSE(finished);
    EXPECT_TRUE(pointer_moved);
-   EXPECT_EQ(x.pixel(100, 300), static_cast<uint32_t>(path_green));
+   // The library sends a frame to the X server at its input thread's next pass, which may come
+   // after this run has ended.
+   EXPECT_TRUE(x.wait_for_pixel(100, 300, path_green, 2.0));
 
    // Escape held as the pointer reaches the path inside the finish band: not finished. Whether
    // a key and a move sent together land in one input batch, and in which order the run sees
@@ -384,12 +386,12 @@ TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
       rectfill(image, 380, 0, 420, 599, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
       write_level(0, image);
       destroy_bitmap(image);
-      uint32_t shown = 0;
+      ::testing::AssertionResult shown = ::testing::AssertionFailure();
       const bool finished = play(0, [&](harness::XClient &hand) {
-         shown = hand.pixel(400, 300);
+         shown = hand.wait_for_pixel(400, 300, rgb, 2.0);
          hand.move(400, 30);
       });
-      EXPECT_EQ(shown, static_cast<uint32_t>(rgb));
+      EXPECT_TRUE(shown);
       EXPECT_TRUE(finished);
    }
 }
