@@ -259,13 +259,11 @@ void GameDriver::steer_to(int x, int y)
    x_.move(x, y);
 }
 
-::testing::AssertionResult GameDriver::light(MenuButton button)
+::testing::AssertionResult GameDriver::light_at(screen_point middle, const Picture &lit_screen,
+                                                const std::string &what)
 {
-   const screen_point middle = middle_of(button_layout(button).area);
    steer_to(middle.x, middle.y);
-   ::testing::AssertionResult lit =
-      wait_for_screen(menu_screen(button), std::string("menu_") + button_name(button) + "_lit");
-   // Where the X server has the pointer tells a lost move from one the game did not take.
+   ::testing::AssertionResult lit = wait_for_screen(lit_screen, what);
    if (!lit) {
       try {
          lit << "\n(the X server has the pointer at " << x_.pointer() << ", steered to "
@@ -275,6 +273,12 @@ void GameDriver::steer_to(int x, int y)
       }
    }
    return lit;
+}
+
+::testing::AssertionResult GameDriver::light(MenuButton button)
+{
+   return light_at(middle_of(button_layout(button).area), menu_screen(button),
+                   std::string("menu_") + button_name(button) + "_lit");
 }
 
 ::testing::AssertionResult GameDriver::click(MenuButton button)
@@ -287,9 +291,7 @@ void GameDriver::steer_to(int x, int y)
 
 ::testing::AssertionResult GameDriver::light_back()
 {
-   const screen_point middle = middle_of(back_button.area);
-   steer_to(middle.x, middle.y);
-   return wait_for_screen(help_screen(true), "help_back_lit");
+   return light_at(middle_of(back_button.area), help_screen(true), "help_back_lit");
 }
 
 ::testing::AssertionResult GameDriver::click_back()
