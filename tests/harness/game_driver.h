@@ -115,10 +115,10 @@ class GameDriver {
    // screen on every pass, the library can take a short press together with its release and
    // never report the press.
    void press_until_answered(const Picture &shown);
-   // Steers to `middle` and waits for `lit`, the screen with the button there lit; a failure
-   // says where the X server has the pointer, which tells a lost move from one the game did
-   // not take.
-   ::testing::AssertionResult light_at(screen_point middle, const Picture &lit,
+   // Steers to `middle` and waits for `lit_screen`, the screen with the button there lit; a
+   // failure says where the X server has the pointer, which tells a lost move from one the game
+   // did not take.
+   ::testing::AssertionResult light_at(screen_point middle, const Picture &lit_screen,
                                        const std::string &what);
    std::string ended_how();
 

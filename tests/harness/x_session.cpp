@@ -581,10 +581,17 @@ uint32_t XClient::pixel(int x, int y)
       timeout_s, 0.01);
    if (arrived)
       return ::testing::AssertionSuccess();
-   const std::string saved = save_test_picture(grab(), ".pixel");
-   return ::testing::AssertionFailure()
-          << "(" << x << ", " << y << ") shows " << colour_name(shown) << ", not "
-          << colour_name(rgb) << ", after " << timeout_s << " s; the window: " << saved;
+   ::testing::AssertionResult failure = ::testing::AssertionFailure()
+                                        << "(" << x << ", " << y << ") shows " << colour_name(shown)
+                                        << ", not " << colour_name(rgb) << ", after " << timeout_s
+                                        << " s";
+   // Called from a test's steering thread too, where an exception would end the whole program.
+   try {
+      failure << "; the window: " << save_test_picture(grab(), ".pixel");
+   } catch (const std::exception &e) {
+      failure << " (could not save the window: " << e.what() << ")";
+   }
+   return failure;
 }
 
 bool XClient::wait_for_picture(const Picture &expected, double timeout_s, Picture *last)
