@@ -182,8 +182,25 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
             return shown << "\n(moving the pointer from " << before
                          << ", away from the start pad, ended level " << level << ")";
          const Point origin = x_->origin();
-         session_->pointer_to(origin.x + start_point.x, origin.y + start_point.y);
-         harness::sleep_for(0.1);
+         const Point pad = {start_point.x, start_point.y};
+         session_->pointer_to(origin.x + pad.x, origin.y + pad.y);
+         // Xwayland's view of the seat's pixel can be one off in the window (a window placed
+         // half a pixel off its grid is one way): the player steers onto the pad by what the
+         // window shows, as a hand does.
+         const auto by_the_pad = [&] {
+            const Point at = x_->pointer();
+            return std::abs(at.x - pad.x) <= 1 && std::abs(at.y - pad.y) <= 1;
+         };
+         if (!harness::wait_until(by_the_pad, 5.0, 0.002))
+            return ::testing::AssertionFailure()
+                   << "sway's cursor set left Xwayland's pointer at " << x_->pointer()
+                   << ", not by the start pad at " << pad;
+         const Point at = x_->pointer();
+         if (at != pad)
+            session_->pointer_by(pad.x - at.x, pad.y - at.y);
+         shown = pointer_reaches(pad, "steering onto the start pad");
+         if (!shown)
+            return shown;
       }
       shown = walk(route, 1, first_steps + 1);
       if (!shown)
