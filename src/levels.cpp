@@ -7,8 +7,10 @@
 
 #include "assets.h"
 #include "feedback.h"
+#include "input_queue.h"
 #include "path_line.h"
 #include "pointer_move.h"
+#include "x11_port.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ void show_level(BITMAP *image, pointer_move move)
 {
    sprite_off_for_copy(move);
    if (move != pointer_move::lost)
-      position_mouse(start_point.x, start_point.y);
+      place_pointer(start_point.x, start_point.y);
    blit(image, screen, 0, 0, 0, 0, image->w, image->h);
    sprite_back_after_copy(move);
 }
@@ -58,27 +60,41 @@ bool pointer_brought_in(BITMAP *image, pointer_move move)
    while (!pointer_in_window()) {
       if (key[KEY_ESC])
          return false;
-      rest(10);
+      wait_for_input(input_rest_ms);
    }
    show_level(image, move);
    return true;
 }
 
+bool on_start_pad(BITMAP *image, int path_colour, int position)
+{
+   const int x = report_x(position);
+   const int y = report_y(position);
+   return x >= start_pad.left && x <= start_pad.right && y >= start_pad.top &&
+          y <= start_pad.bottom && getpixel(image, x, y) == path_colour;
+}
+
 // Under sway the level starts where the player's pointer is, and the run begins once the
 // player has brought it onto the start pad, the window's pointer shown all along. Answers the
-// first position found on the pad, or no_position when Escape ends the wait.
+// first position found on the pad, or no_position when Escape ends the wait; the reports after
+// it are left for the run.
 int pointer_reaches_pad(BITMAP *image, int path_colour)
 {
+   forget_reports();
    for (;;) {
       if (key[KEY_ESC])
          return no_position;
+      pointer_report report;
+      if (take_report(report)) {
+         if (on_start_pad(image, path_colour, report.position))
+            return report.position;
+         continue;
+      }
+      // A pointer that stands on the pad from the start makes no report.
       const int position = mouse_pos;
-      const int x = position >> 16;
-      const int y = position & 0xffff;
-      if (pointer_in_window() && x >= start_pad.left && x <= start_pad.right &&
-          y >= start_pad.top && y <= start_pad.bottom && getpixel(image, x, y) == path_colour)
+      if (pointer_in_window() && on_start_pad(image, path_colour, position))
          return position;
-      rest(10);
+      wait_for_input(input_rest_ms);
    }
 }
 
@@ -95,21 +111,40 @@ int line_start(BITMAP *image, int path_colour, pointer_move move)
    return no_position;
 }
 
-// Every pass reads the pointer afresh, so a moving pointer is sampled as densely as the loop
-// allows, in one go: the column of one position with the row of a later one could be a wall
-// the pointer never touched. The library reports one position per pointer event, and a quick
-// hand moves tens of pixels in one, so every pixel on the line from the last position is
-// tested; a pass that finds the pointer where it was tests nothing. True when the pointer
-// reached the finish band along the path.
+// The next position to judge: the oldest report, or, with none waiting, the library's latest
+// position where it differs from `last`, so that reports a full queue had to drop are not lost
+// but joined into one line. False when the run has seen every move.
+bool next_position(int last, int &position)
+{
+   pointer_report report;
+   if (take_report(report)) {
+      position = report.position;
+      return true;
+   }
+   position = mouse_pos;
+   return position != last;
+}
+
+// Every position the library reports is judged, in order, however long this thread was kept
+// from running, and every pixel on the line from the one before is tested: a quick hand moves
+// tens of pixels in one report, and a fast mouse reports many times between two of the
+// library's reads, so neither a flick over a wall nor a path followed around a tight bend is
+// judged by a chord it never made. True when the pointer reached the finish band along the path.
 bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
 {
    for (;;) {
-      // Escape is read right before the position, with nothing between: asked between them,
-      // whether the pointer is in the window let an Escape pressed with a move into the finish
-      // band finish the level, 4 times in 10.
-      if (!pointer_in_window() || key[KEY_ESC])
+      // Escape before each position, so an Escape pressed with a move into the finish band
+      // ends the try.
+      if (key[KEY_ESC])
          return false;
-      const int position = mouse_pos;
+      int position;
+      if (!next_position(last, position)) {
+         // Outside the window the library keeps the last position it saw inside.
+         if (!pointer_in_window())
+            return false;
+         wait_for_input(input_rest_ms);
+         continue;
+      }
       if (position == last)
          continue;
       // The start point is where the game put the pointer: reported after other positions, it
@@ -119,8 +154,8 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
          last = position;
          continue;
       }
-      const move_outcome outcome = follow_move(image, path_colour, last >> 16, last & 0xffff,
-                                               position >> 16, position & 0xffff, finish_row);
+      const move_outcome outcome = follow_move(image, path_colour, report_x(last), report_y(last),
+                                               report_x(position), report_y(position), finish_row);
       if (outcome != move_outcome::on_path)
          return outcome == move_outcome::finished;
       last = position;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "assets.h"
+#include "input_queue.h"
 #include "levels.h"
 #include "menus.h"
 #include "window_identity.h"
@@ -71,9 +72,11 @@ int main()
    enable_hardware_cursor();
    show_mouse(screen);
 
+   start_input_queue();
    MIDI *level_music = nullptr;
    if (main_menu(&level_music) == menu_choice::play)
       play_game(&level_music);
+   stop_input_queue();
    if (level_music)
       destroy_midi(level_music);
    return 0;

@@ -9,22 +9,31 @@
 
 #include "assets.h"
 #include "feedback.h"
-#include "frame_out.h"
+#include "input_queue.h"
+#include "x11_port.h"
 
 namespace {
 
-bool pointer_inside(const screen_box &area)
+bool inside(const screen_box &area, int position)
 {
-   // Read in one go, so the column and the row come from the same moment.
-   const int position = mouse_pos;
-   const int x = position >> 16;
-   const int y = position & 0xffff;
+   const int x = report_x(position);
+   const int y = report_y(position);
    return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
 }
 
-bool left_button_down()
+// Shows `look` each pointer report since the last look, oldest first, then the pointer as it
+// stands now, until it answers true: a press or a pass over a button between two looks is seen,
+// and so is a pointer that has stood still since the screen began. A report carries the column,
+// the row and the buttons of one moment.
+template <typename Look>
+void look_at_pointer(Look look)
 {
-   return mouse_b & 1;
+   pointer_report report;
+   while (take_report(report)) {
+      if (look(report))
+         return;
+   }
+   look(pointer_report{mouse_pos, mouse_b});
 }
 
 // Composes the lit frame off screen, so the screen never shows the background without it.
@@ -48,29 +57,45 @@ menu_choice main_menu(MIDI **level_music)
    send_frame_now();
    start_sound(level_music);
 
-   // A click is the button being down while a hotspot holding the pointer is tested, wherever
-   // it was pressed; the pointer and the button are read afresh at each test.
+   // A click is the button being down in a report of the pointer inside a button, wherever it
+   // was pressed. A lit button stays lit when the pointer leaves it, until another lights up;
+   // the screen is drawn again only when the lit button changes.
    std::optional<menu_choice> choice;
+   std::optional<std::size_t> lit;
    while (!choice) {
       if (key[KEY_ESC]) {
          choice = menu_choice::play;
          break;
       }
-      for (std::size_t i = 0; i < std::size(menu_buttons) && !choice; ++i) {
-         const menu_button &button = menu_buttons[i];
-         if (!pointer_inside(button.area))
-            continue;
-         const bool clicked = left_button_down();
-         if (clicked && button.action == button_action::play) {
-            choice = menu_choice::play;
-         } else if (clicked && button.action == button_action::quit) {
-            choice = menu_choice::quit;
-         } else {
-            if (clicked)
+      std::optional<std::size_t> to_light = lit;
+      look_at_pointer([&](const pointer_report &report) {
+         for (std::size_t i = 0; i < std::size(menu_buttons); ++i) {
+            const menu_button &button = menu_buttons[i];
+            if (!inside(button.area, report.position))
+               continue;
+            const bool clicked = report.buttons & 1;
+            if (clicked && button.action == button_action::play) {
+               choice = menu_choice::play;
+            } else if (clicked && button.action == button_action::quit) {
+               choice = menu_choice::quit;
+            } else if (clicked) {
                help();
-            show_highlight(work, background, highlights[i], button.sprite_corner);
+               // The help screen covered the menu; its button comes back lit at once.
+               show_highlight(work, background, highlights[i], button.sprite_corner);
+               lit = i;
+            }
+            to_light = i;
+            break;
          }
+         return choice.has_value();
+      });
+      if (!choice && to_light != lit) {
+         show_highlight(work, background, highlights[*to_light],
+                        menu_buttons[*to_light].sprite_corner);
+         lit = to_light;
       }
+      if (!choice)
+         wait_for_input(input_rest_ms);
    }
 
    destroy_bitmap(work);
@@ -87,19 +112,30 @@ void help()
    BITMAP *work = create_bitmap(window_width, window_height);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
+   // The back button is lit exactly while the pointer is on it; the screen is drawn again only
+   // when that changes.
+   bool lit = false;
    for (;;) {
       if (key[KEY_ESC]) {
          // Escape also lands in the keyboard buffer; take one key so it is not left for later.
          readkey();
          break;
       }
-      if (pointer_inside(back_button.area)) {
-         if (left_button_down())
-            break;
+      bool clicked = false;
+      bool to_light = lit;
+      look_at_pointer([&](const pointer_report &report) {
+         to_light = inside(back_button.area, report.position);
+         clicked = to_light && (report.buttons & 1);
+         return clicked;
+      });
+      if (clicked)
+         break;
+      if (to_light && !lit)
          show_highlight(work, picture, back_highlight, back_button.sprite_corner);
-      } else {
+      else if (!to_light && lit)
          blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
-      }
+      lit = to_light;
+      wait_for_input(input_rest_ms);
    }
 
    destroy_bitmap(work);

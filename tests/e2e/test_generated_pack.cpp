@@ -48,8 +48,7 @@ TEST(GeneratedPack, HardPackIsPlayedThroughToTheLastScreen)
       ASSERT_TRUE(game.x().wait_for_pointer(start_point.x, start_point.y, 5.0))
          << "level " << level;
       game.x().wait_for_pointer_still(0.1, 3.0);
-      ASSERT_TRUE(walk_route(game.x(), routes[level - 1], game.process().pid()))
-         << "level " << level;
+      walk_route(game.x(), routes[level - 1]);
    }
 
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false), "last_screen", 10.0));

@@ -80,7 +80,7 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
       ASSERT_TRUE(game.wait_for_screen(level, "level"));
       ASSERT_TRUE(game.x().wait_for_pointer(start_point.x, start_point.y, 5.0));
       game.x().wait_for_pointer_still(0.1, 3.0);
-      walk_route(game.x(), steps, game.process().pid());
+      walk_route(game.x(), steps);
       if (c.finished)
          EXPECT_TRUE(game.wait_for_screen(banner, "banner"));
       else

@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include "input_queue.h"
 #include "layout.h"
 
 namespace harness {
@@ -18,6 +19,7 @@ namespace harness {
       return ::testing::AssertionFailure() << "set_gfx_mode: " << allegro_error;
    enable_hardware_cursor();
    show_mouse(screen);
+   start_input_queue();
    return ::testing::AssertionSuccess();
 }
 

@@ -253,73 +253,13 @@ std::vector<screen_point> level_file_route(const std::string &path)
    return route;
 }
 
-bool walk_route(harness::XClient &hand, const std::vector<screen_point> &route, pid_t game,
-                const std::function<bool(screen_point)> &library_has, double input_s)
+void walk_route(harness::XClient &hand, const std::vector<screen_point> &route, double pace_s)
 {
-   const std::string task = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game);
-   // A run never sleeps: it polls without a pause. A main thread seen asleep at every look for
-   // half a second has left it (under valgrind it sleeps now and then, waiting for its turn).
-   auto awake_at = std::chrono::steady_clock::now();
-   bool awake = true;
-   const auto run_over = [&] {
-      const std::string text = harness::read_file(task + "/stat");
-      const size_t name_end = text.rfind(')');
-      const auto now = std::chrono::steady_clock::now();
-      awake = name_end != std::string::npos && text.compare(name_end, 3, ") S") != 0;
-      if (awake)
-         awake_at = now;
-      return now - awake_at >= std::chrono::milliseconds(500);
-   };
-   // Nanoseconds on a CPU, read live even while running: the main thread's own clock in this
-   // process (the encoding pthread_getcpuclockid gives a thread), the whole process's otherwise.
-   clockid_t clock = (~static_cast<clockid_t>(game) << 3) | 6;
-   if (game != getpid() && clock_getcpuclockid(game, &clock) != 0)
-      return false;
-   const auto on_cpu = [clock] {
-      timespec now{};
-      clock_gettime(clock, &now);
-      return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-   };
-   // The kernel's count for the main thread alone, brought up to date when it is switched out
-   // or at a tick: a game run under valgrind is switched all the time and runs its other
-   // threads as much as its main one.
-   const auto main_thread_on_cpu = [&task] {
-      long long spent = 0;
-      std::istringstream(harness::read_file(task + "/schedstat")) >> spent;
-      return spent;
-   };
-   const auto main_thread_ran = [&](long long process_before, long long thread_before) {
-      if (game == getpid())
-         return on_cpu() - process_before >= 1'000'000;
-      return main_thread_on_cpu() - thread_before >= 1'000'000 ||
-             (on_cpu() - process_before >= 5'000'000 && awake);
-   };
    for (size_t at = 0; at < route.size(); ++at) {
-      const screen_point step = route[at];
-      hand.move(step.x, step.y);
-      // The caller waits for what the last move brings about.
-      if (at + 1 == route.size())
-         break;
-      const auto moved = std::chrono::steady_clock::now();
-      // Generous limits: a machine busy with other work may leave the game waiting for long.
-      const bool taken = harness::wait_until(
-         [&] {
-            return run_over() ||
-                   (library_has
-                       ? library_has(step)
-                       : harness::seconds_between(moved, harness::Clock::now()) >= input_s);
-         },
-         10.0, 0.001);
-      const long long process_before = on_cpu();
-      const long long thread_before = main_thread_on_cpu();
-      if (!taken ||
-          !harness::wait_until(
-             [&] { return run_over() || main_thread_ran(process_before, thread_before); }, 10.0,
-             0.001) ||
-          run_over())
-         return false;
+      if (at > 0 && pace_s > 0)
+         harness::sleep_for(pace_s);
+      hand.move(route[at].x, route[at].y);
    }
-   return true;
 }
 
 std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<screen_point> &moves,

@@ -88,13 +88,8 @@ enum class quick_hand {
 ::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
                                             std::vector<screen_point> &steps);
 
-// Moves the real pointer through `route`, each move once the game has had time to see it on
-// its own: the library has taken it (`library_has`, in the game's own process; otherwise
-// `input_s` seconds, more than the library's input thread takes between two readings, which a
-// game under valgrind needs many times over) and then the game's main thread, `game` (a
-// process, or this one), has run for a millisecond. On a busy machine moves sent at a fixed
-// pace can reach a game that was not running as one long move. Stops early, answering false,
-// when the game stops taking moves or running, as it does when a run is over; the last move is
-// not waited for.
-bool walk_route(harness::XClient &hand, const std::vector<screen_point> &route, pid_t game,
-                const std::function<bool(screen_point)> &library_has = {}, double input_s = 0.012);
+// Moves the real pointer through `route`, one pointer event a move, each move once the X server
+// has taken the one before, `pace_s` apart (none: as fast as the X server takes them). The game
+// judges every move it is sent, however late it reads them, so nothing waits for the game.
+void walk_route(harness::XClient &hand, const std::vector<screen_point> &route,
+                double pace_s = 0.0);

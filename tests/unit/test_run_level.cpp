@@ -92,9 +92,6 @@ class RunLevel : public ::testing::Test {
       return !run_over;
    }
 
-   // Whether the library reports the pointer at `p`: the run in this process has it to read.
-   static bool library_has(screen_point p) { return mouse_x == p.x && mouse_y == p.y; }
-
    static BITMAP *filled_level(int rgb)
    {
       BITMAP *image = create_bitmap(window_width, window_height);
@@ -124,7 +121,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const bool finished = play(counter, [&](harness::XClient &hand) {
          start_seen = hand.pointer();
          shown = hand.grab();
-         walk_route(hand, route, getpid(), library_has);
+         walk_route(hand, route);
       });
       EXPECT_TRUE(finished);
       EXPECT_FALSE(escape_needed);
@@ -260,8 +257,7 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
          rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
-      const bool finished =
-         play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves, getpid(), library_has); });
+      const bool finished = play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -307,8 +303,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       destroy_bitmap(image);
       ASSERT_TRUE(planned);
       ASSERT_EQ(chdir(folder.c_str()), 0);
-      const bool finished =
-         play(c.counter, [&](harness::XClient &h) { walk_route(h, steps, getpid(), library_has); });
+      const bool finished = play(c.counter, [&](harness::XClient &h) { walk_route(h, steps); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }

@@ -1,0 +1,124 @@
+// The game's one static object: the queue of pointer reports. The library tells of each pointer
+// event only through its mouse_callback hook, which carries no state of the caller's, so what the
+// hook fills has to outlive every function. The hook runs on the library's input thread, and on
+// the game's own thread inside position_mouse, at the same time as the other: it stores without
+// a lock, and the screen that drains the queue never makes it wait.
+#include "input_queue.h"
+
+#include <allegro.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+
+#ifndef INPUT_QUEUE_CAPACITY
+// Over a minute of a 1000 Hz mouse, so only a game stopped for that long ever fills it.
+#define INPUT_QUEUE_CAPACITY 65536
+#endif
+
+namespace {
+
+constexpr std::uint64_t capacity = INPUT_QUEUE_CAPACITY;
+
+struct slot {
+   std::atomic<std::uint64_t> filled;  // the report's number + 1 once it is written
+   int position;
+   int buttons;
+};
+
+// Zero-initialised storage, so nothing of it runs before main.
+struct report_queue {
+   slot slots[capacity];
+   std::atomic<std::uint64_t> numbered;  // reports given a slot so far
+   std::atomic<std::uint64_t> taken;     // reports taken or forgotten so far
+   std::atomic<std::uint64_t> dropped;
+   std::atomic<std::uint32_t> wakes;  // the futex word a waiting screen sleeps on
+};
+
+report_queue queue;
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+
+void wake()
+{
+   queue.wakes.fetch_add(1, std::memory_order_release);
+   syscall(SYS_futex, &queue.wakes, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// The library calls this after it has updated mouse_pos and mouse_b for the event.
+void store_report(int)
+{
+   const int position = mouse_pos;
+   const int buttons = mouse_b;
+   std::uint64_t number = queue.numbered.load(std::memory_order_relaxed);
+   do {
+      if (number - queue.taken.load(std::memory_order_acquire) >= capacity) {
+         queue.dropped.fetch_add(1, std::memory_order_relaxed);
+         wake();
+         return;
+      }
+   } while (!queue.numbered.compare_exchange_weak(number, number + 1, std::memory_order_acq_rel,
+                                                  std::memory_order_relaxed));
+   slot &s = queue.slots[number % capacity];
+   s.position = position;
+   s.buttons = buttons;
+   s.filled.store(number + 1, std::memory_order_release);
+   wake();
+}
+
+bool report_waiting()
+{
+   const std::uint64_t number = queue.taken.load(std::memory_order_relaxed);
+   return queue.slots[number % capacity].filled.load(std::memory_order_acquire) == number + 1;
+}
+
+}  // namespace
+
+void start_input_queue()
+{
+   forget_reports();
+   mouse_callback = store_report;
+}
+
+void stop_input_queue()
+{
+   mouse_callback = nullptr;
+}
+
+bool take_report(pointer_report &report)
+{
+   const std::uint64_t number = queue.taken.load(std::memory_order_relaxed);
+   const slot &s = queue.slots[number % capacity];
+   if (s.filled.load(std::memory_order_acquire) != number + 1)
+      return false;
+   report = {s.position, s.buttons};
+   queue.taken.store(number + 1, std::memory_order_release);
+   return true;
+}
+
+void forget_reports()
+{
+   queue.taken.store(queue.numbered.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void wait_for_input(int most_ms)
+{
+   const std::uint32_t seen = queue.wakes.load(std::memory_order_acquire);
+   if (report_waiting())
+      return;
+   const timespec most = {most_ms / 1000, most_ms % 1000 * 1'000'000L};
+   syscall(SYS_futex, &queue.wakes, FUTEX_WAIT_PRIVATE, seen, &most, nullptr, 0);
+}
+
+void wake_input_wait()
+{
+   wake();
+}
+
+input_counts count_reports()
+{
+   return {queue.numbered.load(std::memory_order_relaxed),
+           queue.dropped.load(std::memory_order_relaxed)};
+}

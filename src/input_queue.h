@@ -1,0 +1,45 @@
+// Every pointer report the library makes, kept in order until a screen takes it, and the wait
+// for the next one.
+#pragma once
+
+#include <cstdint>
+
+struct pointer_report {
+   int position;  // packed as the library's mouse_pos: column << 16 | row
+   int buttons;   // as the library's mouse_b
+};
+
+inline int report_x(int position)
+{
+   return position >> 16;
+}
+
+inline int report_y(int position)
+{
+   return position & 0xffff;
+}
+
+// The longest a screen rests between two looks at the keyboard and the window when no pointer
+// report comes: Escape, which makes no report, is still answered within a few milliseconds.
+inline constexpr int input_rest_ms = 4;
+
+// Called once the mouse is installed; from then on the library's per-event hook fills the queue.
+void start_input_queue();
+// Called before the library shuts down.
+void stop_input_queue();
+
+// The oldest report not yet taken; false when none waits.
+bool take_report(pointer_report &report);
+// Drops every report made so far: they come from before the screen that asks.
+void forget_reports();
+// Returns when a report waits, when `most_ms` have passed, or when woken.
+void wait_for_input(int most_ms);
+// Ends a wait at once; safe in a signal handler.
+void wake_input_wait();
+
+// Reports stored, and reports the full queue had to drop, since the game started.
+struct input_counts {
+   std::uint64_t stored;
+   std::uint64_t dropped;
+};
+input_counts count_reports();
