@@ -2,6 +2,8 @@
 // sound server running, with DISPLAY and the sound variables set for the programs they start.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "common.h"
@@ -13,5 +15,6 @@ void pointer_sampling(report &out);
 void instructions_per_pass(report &out);
 void memory(report &out);
 void level_pack(report &out);
+void resting(report &out, pid_t x_server);
 
 }  // namespace bench

@@ -16,23 +16,31 @@ namespace {
 
 struct benchmark {
    const char *name;
-   void (*run)(bench::report &);
+   void (*run)(bench::report &, pid_t x_server);
 };
 
+template <void (*run)(bench::report &)>
+void without_server(bench::report &out, pid_t)
+{
+   run(out);
+}
+
 const benchmark benchmarks[] = {
-   {"start-up", bench::start_up},
-   {"sampling", bench::pointer_sampling},
-   {"instructions", bench::instructions_per_pass},
-   {"memory", bench::memory},
-   {"levels", bench::level_pack},
+   {"start-up", without_server<bench::start_up>},
+   {"sampling", without_server<bench::pointer_sampling>},
+   {"instructions", without_server<bench::instructions_per_pass>},
+   {"memory", without_server<bench::memory>},
+   {"levels", without_server<bench::level_pack>},
+   {"resting", bench::resting},
 };
 
 [[noreturn]] void usage()
 {
    std::fprintf(
-      stderr, "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels]\n"
-              "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
-              "                         --folder-files N]\n");
+      stderr,
+      "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels,resting]\n"
+      "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
+      "                         --folder-files N]\n");
    std::exit(2);
 }
 
@@ -127,7 +135,7 @@ int main(int argc, char **argv)
             continue;
          std::fprintf(stderr, "bench: %s...\n", b.name);
          try {
-            b.run(out);
+            b.run(out, x_server.pid());
          } catch (const std::exception &e) {
             all_ran = false;
             out.rows.push_back({b.name, "did not run", "-", bench::verdict::missed});

@@ -110,6 +110,6 @@ inline constexpr int finish_row = 38;
 inline constexpr screen_box label_box = {370, 10, 425, 17};
 
 // Below the finish band the path keeps this many pixels of wall from the window's left, right
-// and bottom edges: a quick hand moves some 15 px between two looks at the pointer, and a move
+// and bottom edges: a quick hand moves some 15 px between two reports of the pointer, and a move
 // from the path straight out of the window would be seen neither on the wall nor outside.
 inline constexpr int wall_margin = 12;

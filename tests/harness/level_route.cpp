@@ -172,6 +172,16 @@ std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int fi
    return route;
 }
 
+std::vector<screen_point> inside_route(BITMAP *image, screen_point start, int finish_row,
+                                       screen_box avoid)
+{
+   if (start.x < 0 || start.y < 0 || start.x >= image->w || start.y >= image->h)
+      return {};
+   const int path_colour = getpixel(image, start.x, start.y);
+   return route_with_room(room_from_walls(image, path_colour, avoid), image->w, image->h, start,
+                          finish_row, 1);
+}
+
 std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
                                      screen_box avoid, int longest_move, int merged)
 {
@@ -236,7 +246,7 @@ std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int fini
    return ::testing::AssertionSuccess();
 }
 
-std::vector<screen_point> level_file_route(const std::string &path)
+std::vector<screen_point> level_file_route(const std::string &path, const route_plan &plan)
 {
    const bool mine = system_driver == nullptr;
    if (mine && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
@@ -245,7 +255,7 @@ std::vector<screen_point> level_file_route(const std::string &path)
    set_color_conversion(COLORCONV_TOTAL);
    std::vector<screen_point> route;
    if (BITMAP *image = load_bitmap(path.c_str(), nullptr)) {
-      route = hand_route(image, start_point, finish_row, label_box);
+      route = plan ? plan(image) : hand_route(image, start_point, finish_row, label_box);
       destroy_bitmap(image);
    }
    if (mine)

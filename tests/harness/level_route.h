@@ -30,6 +30,12 @@ class XClient;
 std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int finish_row,
                                        screen_box avoid);
 
+// The shortest route by side steps along the path of the colour found at `start`, from `start`
+// to the first pixel whose row is `finish_row` or less, never entering `avoid`: it keeps to the
+// inside of every bend, next to the wall. Empty when no route exists.
+std::vector<screen_point> inside_route(BITMAP *image, screen_point start, int finish_row,
+                                       screen_box avoid);
+
 // The pointer positions of a hand that keeps to the middle of the path of the colour found at
 // `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
 // `avoid`: of the routes by side steps that keep farthest from the walls, the shortest, taken
@@ -39,10 +45,12 @@ std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int fi
 std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
                                      screen_box avoid, int longest_move = 6, int merged = 6);
 
-// hand_route through the level picture in the file at `path`, from the game's start point into
-// its finish band around the level's label. Empty when the file cannot be read or has no route.
-// Installs Allegro without a display if it is not installed, and leaves it as it was found.
-std::vector<screen_point> level_file_route(const std::string &path);
+// A route through the level picture in the file at `path`, from the game's start point into its
+// finish band around the level's label, as `plan` draws it (hand_route when none is given).
+// Empty when the file cannot be read or has no route. Installs Allegro without a display if it is
+// not installed, and leaves it as it was found.
+using route_plan = std::function<std::vector<screen_point>(BITMAP *image)>;
+std::vector<screen_point> level_file_route(const std::string &path, const route_plan &plan = {});
 
 // A quick hand's single move from `via`, reached from `moves[from]`, to `to`, with how far
 // along the path (in side steps from the start) it carries the pointer; `onto` is the index of

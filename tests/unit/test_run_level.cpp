@@ -2,6 +2,8 @@
 // on the generated levels and on small fixture levels that isolate one rule each.
 #include <allegro.h>
 #include <X11/keysym.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "input_queue.h"
 #include "level_route.h"
 #include "levels.h"
 
@@ -24,6 +27,41 @@ const int label_width = label_box.right - label_box.left + 1;
 const int label_height = label_box.bottom - label_box.top + 1;
 const int path_green = 0x0AC80A;  // the fixtures' path colour, (10, 200, 10)
 const int wall_grey = 0x404040;
+
+// The run's thread held inside a signal handler while the hand moves, as a busy machine keeps
+// a game from running; the library's input thread goes on taking the reports.
+std::atomic<bool> run_thread_held{false};
+std::atomic<bool> run_thread_stopped{false};
+
+void hold_run_thread(int)
+{
+   run_thread_stopped = true;
+   const timespec pause = {0, 1'000'000};
+   while (run_thread_held)
+      nanosleep(&pause, nullptr);
+   run_thread_stopped = false;
+}
+
+// Holds `run_thread` until the library reports the pointer at `last`, the end of `moves`.
+void moves_while_held(harness::XClient &hand, pthread_t run_thread,
+                      const std::vector<screen_point> &moves, double timeout_s)
+{
+   struct sigaction hold = {};
+   hold.sa_handler = hold_run_thread;
+   sigemptyset(&hold.sa_mask);
+   ASSERT_EQ(sigaction(SIGUSR1, &hold, nullptr), 0);
+   run_thread_held = true;
+   ASSERT_EQ(pthread_kill(run_thread, SIGUSR1), 0);
+   ASSERT_TRUE(harness::wait_until([] { return run_thread_stopped.load(); }, 2.0));
+   walk_route(hand, moves);
+   const screen_point last = moves.back();
+   EXPECT_TRUE(
+      harness::wait_until([&] { return mouse_x == last.x && mouse_y == last.y; }, timeout_s))
+      << "the library reports (" << mouse_x << ", " << mouse_y << "), not (" << last.x << ", "
+      << last.y << ")";
+   run_thread_held = false;
+   EXPECT_TRUE(harness::wait_until([] { return !run_thread_stopped.load(); }, 2.0));
+}
 
 // The game window, opened once for every test as the game opens it.
 class RunLevel : public ::testing::Test {
@@ -388,6 +426,49 @@ TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
       });
       EXPECT_TRUE(shown);
       EXPECT_TRUE(finished);
+   }
+}
+
+TEST_F(RunLevel, EveryReportIsJudgedThoughTheRunWasHeld)
+{
+   // A report inside a small wall, between two on the path whose line misses it, reaches the
+   // library while the run is held: the run, let go, still sees it. With so many reports that
+   // the queue drops some, the line goes to the next position there is.
+   struct held_case {
+      const char *name;
+      bool wall;
+      std::vector<screen_point> moves;
+      bool on_to_band;  // the hand goes on into the finish band once the run is let go
+      bool finished;
+   };
+   std::vector<screen_point> overflow;
+   const uint64_t over = 65536 + 100;
+   for (uint64_t i = 0; i < over; ++i)
+      overflow.push_back({400, static_cast<int>(500 + i % 2)});
+   overflow.push_back({480, 500});
+   const held_case cases[] = {
+      {"one report on a wall", true, {{400, 482}, {442, 482}, {400, 483}}, false, false},
+      {"the same reports with no wall", false, {{400, 482}, {442, 482}, {400, 483}}, true, true},
+      {"a full queue, then across the wall", true, overflow, false, false},
+   };
+   for (const held_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      BITMAP *image = filled_level(path_green);
+      if (c.wall)
+         rectfill(image, 438, 478, 446, 505, makecol(64, 64, 64));
+      write_level(0, image);
+      destroy_bitmap(image);
+      const input_counts before = count_reports();
+      const pthread_t run_thread = pthread_self();
+      const bool finished = play(0, [&](harness::XClient &hand) {
+         moves_while_held(hand, run_thread, c.moves, 120.0);
+         if (c.on_to_band)
+            hand.move(c.moves.back().x, 30);
+      });
+      EXPECT_EQ(finished, c.finished);
+      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
+      const bool full = count_reports().dropped > before.dropped;
+      EXPECT_EQ(full, c.moves.size() > over) << "reports dropped by the queue";
    }
 }
 

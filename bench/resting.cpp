@@ -1,0 +1,174 @@
+// What the game costs while it waits, and how many of the pointer's reports a run judges. CPU per
+// screen: the game's and the X server's CPU time over 5 s on each screen, as a share of a core.
+// Reports judged: a run in this process's own game window, while a hand walks level 1 along the
+// inside of its bends at 1000 reports a second, at rest and with other processes keeping every
+// core busy; of the moves the X server took, the share the run took from the queue.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <allegro.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "benchmarks.h"
+#include "game_driver.h"
+#include "input_queue.h"
+#include "layout.h"
+#include "level_route.h"
+#include "levels.h"
+
+namespace bench {
+
+namespace {
+
+const double measure_s = 5.0;
+
+// Nanoseconds every thread of `pid` has spent on a CPU.
+long long cpu_ns(pid_t pid)
+{
+   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   DIR *dir = opendir(tasks.c_str());
+   if (!dir)
+      throw std::runtime_error("no process " + std::to_string(pid));
+   long long total = 0;
+   while (const dirent *entry = readdir(dir)) {
+      if (entry->d_name[0] == '.')
+         continue;
+      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+      long long spent = 0;
+      if (in >> spent)
+         total += spent;
+   }
+   closedir(dir);
+   return total;
+}
+
+struct cpu_share {
+   double game;
+   double x_server;
+};
+
+cpu_share share_over(pid_t game, pid_t x_server, const std::function<void()> &during)
+{
+   const long long game_before = cpu_ns(game);
+   const long long x_before = cpu_ns(x_server);
+   const auto start = harness::Clock::now();
+   during();
+   const double wall = harness::seconds_between(start, harness::Clock::now());
+   return {(cpu_ns(game) - game_before) / 1e9 / wall, (cpu_ns(x_server) - x_before) / 1e9 / wall};
+}
+
+void add_share(report &out, const std::string &screen, cpu_share share, double goal)
+{
+   out.rows.push_back(
+      {"CPU, " + screen,
+       format("%.2f %% of a core (X server %.2f %%)", 100 * share.game, 100 * share.x_server),
+       format("<= %.0f %%", 100 * goal), share.game <= goal ? verdict::met : verdict::missed});
+}
+
+// Back and forth along the first stretch of level 1's inside route, one pixel a report.
+void move_on_path(harness::XClient &x, const std::vector<screen_point> &route, double seconds,
+                  double report_every_s)
+{
+   const size_t stretch = std::min<size_t>(route.size(), 40);
+   const auto start = harness::Clock::now();
+   for (size_t i = 0; harness::seconds_between(start, harness::Clock::now()) < seconds; ++i) {
+      const size_t lap = i % (2 * stretch - 2);
+      const screen_point p = route[lap < stretch ? lap : 2 * stretch - 2 - lap];
+      x.move(p.x, p.y);
+      harness::sleep_for(report_every_s);
+   }
+}
+
+std::vector<screen_point> level_one_inside_route()
+{
+   const std::vector<screen_point> route =
+      level_file_route(built_game() + "/" + levels[0].image_file, [](BITMAP *image) {
+         return inside_route(image, start_point, finish_row, label_box);
+      });
+   if (route.size() < 3)
+      throw std::runtime_error("no route through level 1");
+   return route;
+}
+
+void cpu_per_screen(report &out, pid_t x_server)
+{
+   const std::vector<screen_point> route = level_one_inside_route();
+   harness::GameDriver game;
+   const pid_t pid = game.process().pid();
+   const auto still = [] { harness::sleep_for(measure_s); };
+   if (!game.wait_for_menu())
+      throw std::runtime_error("the menu did not show");
+   add_share(out, "menu, pointer still", share_over(pid, x_server, still), 0.01);
+   if (!game.light(harness::MenuButton::start))
+      throw std::runtime_error("Start did not light");
+   add_share(out, "menu, pointer still on a lit button", share_over(pid, x_server, still), 0.01);
+   if (!game.click(harness::MenuButton::help))
+      throw std::runtime_error("the help screen did not show");
+   add_share(out, "help screen, pointer still", share_over(pid, x_server, still), 0.01);
+   if (!game.click_back() || !game.click(harness::MenuButton::start) || !game.wait_for_level(1))
+      throw std::runtime_error("level 1 did not start");
+   add_share(out, "level, pointer still", share_over(pid, x_server, still), 0.01);
+   add_share(out, "level, pointer moving at 125 reports a second",
+             share_over(pid, x_server, [&] { move_on_path(game.x(), route, measure_s, 0.008); }),
+             0.03);
+   game.escape_to_exit();
+}
+
+void reports_judged(report &out, bool busy)
+{
+   const std::vector<screen_point> route = level_one_inside_route();
+   std::vector<harness::ChildProcess> spinners;
+   for (long i = 0; busy && i < 4 * sysconf(_SC_NPROCESSORS_ONLN); ++i) {
+      harness::SpawnOptions spin;
+      spin.argv = {"sh", "-c", "while :; do :; done"};
+      spinners.emplace_back(spin);
+   }
+   harness::XClient hand;
+   input_counts before{};
+   input_counts after{};
+   std::thread walker([&] {
+      hand.wait_for_window();
+      hand.wait_for_pointer(start_point.x, start_point.y, 10.0);
+      hand.wait_for_pointer_still(0.1, 5.0);
+      before = count_reports();
+      walk_route(hand, route, 0.001);
+      const screen_point last = route.back();
+      harness::wait_until([&] { return mouse_x == last.x && mouse_y == last.y; }, 30.0);
+      after = count_reports();
+   });
+   const bool finished = run_level(0, pointer_move::taken);
+   walker.join();
+   for (harness::ChildProcess &spinner : spinners)
+      spinner.stop(SIGKILL);
+   const double sent = static_cast<double>(route.size() - 1);
+   const double judged =
+      static_cast<double>((after.stored - before.stored) - (after.dropped - before.dropped));
+   const double share = judged / sent;
+   out.rows.push_back(
+      {std::string("Reports judged, level 1 at 1000 Hz, ") + (busy ? "every core busy" : "at rest"),
+       format("%.3f (%.0f of %.0f)%s", share, judged, sent, finished ? "" : ", run not finished"),
+       "1.000", share == 1.0 && finished ? verdict::met : verdict::missed});
+}
+
+}  // namespace
+
+void resting(report &out, pid_t x_server)
+{
+   cpu_per_screen(out, x_server);
+   if (!harness::open_game_window())
+      throw std::runtime_error("no game window in the benchmark's own process");
+   if (chdir(built_game().c_str()) != 0)
+      throw std::runtime_error("cannot change into " + built_game());
+   reports_judged(out, false);
+   reports_judged(out, true);
+   allegro_exit();
+   out.notes.push_back(
+      "Reports judged: the share of the moves the X server took that the run took from its queue "
+      "and judged; busy: four spinning processes a core.");
+}
+
+}  // namespace bench
