@@ -26,6 +26,14 @@ namespace {
 
 const double measure_s = 5.0;
 
+long long thread_cpu_ns(const std::string &task)
+{
+   std::ifstream in(task + "/schedstat");
+   long long spent = 0;
+   in >> spent;
+   return spent;
+}
+
 // Nanoseconds every thread of `pid` has spent on a CPU.
 long long cpu_ns(pid_t pid)
 {
@@ -37,10 +45,7 @@ long long cpu_ns(pid_t pid)
    while (const dirent *entry = readdir(dir)) {
       if (entry->d_name[0] == '.')
          continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      long long spent = 0;
-      if (in >> spent)
-         total += spent;
+      total += thread_cpu_ns(tasks + "/" + entry->d_name);
    }
    closedir(dir);
    return total;
@@ -48,25 +53,31 @@ long long cpu_ns(pid_t pid)
 
 struct cpu_share {
    double game;
+   double main_thread;  // the screens' own loop, without the library's input and sound threads
    double x_server;
 };
 
 cpu_share share_over(pid_t game, pid_t x_server, const std::function<void()> &during)
 {
+   const std::string main_task = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game);
    const long long game_before = cpu_ns(game);
+   const long long main_before = thread_cpu_ns(main_task);
    const long long x_before = cpu_ns(x_server);
    const auto start = harness::Clock::now();
    during();
    const double wall = harness::seconds_between(start, harness::Clock::now());
-   return {(cpu_ns(game) - game_before) / 1e9 / wall, (cpu_ns(x_server) - x_before) / 1e9 / wall};
+   return {(cpu_ns(game) - game_before) / 1e9 / wall,
+           (thread_cpu_ns(main_task) - main_before) / 1e9 / wall,
+           (cpu_ns(x_server) - x_before) / 1e9 / wall};
 }
 
 void add_share(report &out, const std::string &screen, cpu_share share, double goal)
 {
-   out.rows.push_back(
-      {"CPU, " + screen,
-       format("%.2f %% of a core (X server %.2f %%)", 100 * share.game, 100 * share.x_server),
-       format("<= %.0f %%", 100 * goal), share.game <= goal ? verdict::met : verdict::missed});
+   out.rows.push_back({"CPU, " + screen,
+                       format("%.2f %% of a core (main thread %.2f %%, X server %.2f %%)",
+                              100 * share.game, 100 * share.main_thread, 100 * share.x_server),
+                       format("<= %.0f %%", 100 * goal),
+                       share.game <= goal ? verdict::met : verdict::missed});
 }
 
 // Back and forth along the first stretch of level 1's inside route, one pixel a report.
