@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "assets.h"
+#include "input_queue.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void completed_sound()
    if (jingle)
       play_sample(jingle, 255, 128, 2000, FALSE);
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
-   rest(1000);
+   rest_unless_stopped(1000);
    if (jingle)
       destroy_sample(jingle);
 }
@@ -94,7 +95,7 @@ void gameover()
    draw_notice(picture, "try again: ENTER", 330);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
-   readkey();
+   wait_for_key();
 
    stop_midi();
    if (music)
@@ -117,9 +118,9 @@ void scary()
    if (scream)
       play_sample(scream, 200, 128, 1000, FALSE);
 
-   rest(5000);
+   rest_unless_stopped(5000);
    draw_notice(screen, STEADYHAND_CONTACT, 50);
-   readkey();
+   wait_for_key();
 
    if (scream)
       destroy_sample(scream);

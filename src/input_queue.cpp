@@ -1,8 +1,10 @@
-// The game's one static object: the queue of pointer reports. The library tells of each pointer
-// event only through its mouse_callback hook, which carries no state of the caller's, so what the
-// hook fills has to outlive every function. The hook runs on the library's input thread, and on
-// the game's own thread inside position_mouse, at the same time as the other: it stores without
-// a lock, and the screen that drains the queue never makes it wait.
+// The game's one static object: the queue of pointer reports, and the request to stop. The library
+// tells of each pointer event only through its mouse_callback hook, which carries no state of the
+// caller's, so what the hook fills has to outlive every function; a signal handler is in the same
+// place. The hook runs on the library's input thread, and on the game's own thread inside
+// position_mouse, at the same time as the other: it stores without a lock, and the screen that
+// drains the queue never makes it wait. A signal may land on any thread, the library's included,
+// so a request to stop only sets a lock-free flag and wakes the waiting screen.
 #include "input_queue.h"
 
 #include <allegro.h>
@@ -10,7 +12,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 
 #ifndef INPUT_QUEUE_CAPACITY
@@ -35,11 +39,14 @@ struct report_queue {
    std::atomic<std::uint64_t> taken;     // reports taken or forgotten so far
    std::atomic<std::uint64_t> dropped;
    std::atomic<std::uint32_t> wakes;  // the futex word a waiting screen sleeps on
+   std::atomic<int> stop_signal;
 };
 
 report_queue queue;
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
 
 void wake()
 {
@@ -103,18 +110,59 @@ void forget_reports()
    queue.taken.store(queue.numbered.load(std::memory_order_acquire), std::memory_order_release);
 }
 
-void wait_for_input(int most_ms)
+// Sleeps while the futex word still reads `seen`, at most `most_ms`.
+void sleep_unless_woken(std::uint32_t seen, int most_ms)
 {
-   const std::uint32_t seen = queue.wakes.load(std::memory_order_acquire);
-   if (report_waiting())
-      return;
    const timespec most = {most_ms / 1000, most_ms % 1000 * 1'000'000L};
    syscall(SYS_futex, &queue.wakes, FUTEX_WAIT_PRIVATE, seen, &most, nullptr, 0);
 }
 
-void wake_input_wait()
+void wait_for_input(int most_ms)
 {
+   const std::uint32_t seen = queue.wakes.load(std::memory_order_acquire);
+   if (report_waiting() || stop_requested())
+      return;
+   sleep_unless_woken(seen, most_ms);
+}
+
+void rest_until_input(int most_ms)
+{
+   const std::uint32_t seen = queue.wakes.load(std::memory_order_acquire);
+   if (stop_requested())
+      return;
+   sleep_unless_woken(seen, most_ms);
+}
+
+void rest_unless_stopped(int ms)
+{
+   using clock = std::chrono::steady_clock;
+   const clock::time_point end = clock::now() + std::chrono::milliseconds(ms);
+   for (clock::time_point now = clock::now(); now < end && !stop_requested(); now = clock::now()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+      rest_until_input(static_cast<int>(std::max<long long>(1, left)));
+   }
+}
+
+void wait_for_key()
+{
+   while (!keypressed()) {
+      if (stop_requested())
+         return;
+      rest_until_input(input_rest_ms);
+   }
+   readkey();
+}
+
+void request_stop(int signal_number)
+{
+   int none = 0;
+   queue.stop_signal.compare_exchange_strong(none, signal_number);
    wake();
+}
+
+int stop_requested()
+{
+   return queue.stop_signal.load(std::memory_order_acquire);
 }
 
 input_counts count_reports()

@@ -34,8 +34,20 @@ bool take_report(pointer_report &report);
 void forget_reports();
 // Returns when a report waits, when `most_ms` have passed, or when woken.
 void wait_for_input(int most_ms);
-// Ends a wait at once; safe in a signal handler.
-void wake_input_wait();
+// Rests at most `most_ms`; a new pointer report, or a request to stop, ends the rest sooner. For
+// the screens that do not take the reports: it never returns at once for a report left waiting.
+void rest_until_input(int most_ms);
+
+// The library's rest, and its key wait (readkey: the oldest press, waiting only when none is
+// buffered), ending early when the game is asked to stop.
+void rest_unless_stopped(int ms);
+void wait_for_key();
+
+// Asks every screen to end and the game to shut down, as `signal_number` asks; safe in a signal
+// handler, from any thread. Every wait ends at once.
+void request_stop(int signal_number);
+// The signal that asked the game to stop, or 0.
+int stop_requested();
 
 // Reports stored, and reports the full queue had to drop, since the game started.
 struct input_counts {

@@ -58,9 +58,9 @@ bool pointer_brought_in(BITMAP *image, pointer_move move)
    if (pointer_in_window())
       return true;
    while (!pointer_in_window()) {
-      if (key[KEY_ESC])
+      if (key[KEY_ESC] || stop_requested())
          return false;
-      wait_for_input(input_rest_ms);
+      rest_until_input(input_rest_ms);
    }
    show_level(image, move);
    return true;
@@ -82,7 +82,7 @@ int pointer_reaches_pad(BITMAP *image, int path_colour)
 {
    forget_reports();
    for (;;) {
-      if (key[KEY_ESC])
+      if (key[KEY_ESC] || stop_requested())
          return no_position;
       pointer_report report;
       if (take_report(report)) {
@@ -135,7 +135,7 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
    for (;;) {
       // Escape before each position, so an Escape pressed with a move into the finish band
       // ends the try.
-      if (key[KEY_ESC])
+      if (key[KEY_ESC] || stop_requested())
          return false;
       int position;
       if (!next_position(last, position)) {
@@ -192,14 +192,16 @@ void play_game(MIDI **level_music)
    // The desktop cannot change while the game runs.
    const pointer_move move = how_pointer_moves();
    bool game_won = false;
-   while (!game_won && !key[KEY_ESC]) {
+   while (!game_won && !key[KEY_ESC] && !stop_requested()) {
       // A failure sends play one level back; the first pass leaves level 1 as it is.
       if (counter > 0)
          --counter;
       bool level_failed = false;
-      while (!level_failed && !game_won) {
+      while (!level_failed && !game_won && !stop_requested()) {
          start_sound(level_music);
          if (!run_level(counter, move)) {
+            if (stop_requested())
+               break;
             gameover();
             level_failed = true;
          } else if (counter < level_count - 1) {

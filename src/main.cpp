@@ -2,10 +2,13 @@
 #include <X11/Xlib.h>
 #include <allegro.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "assets.h"
 #include "input_queue.h"
@@ -37,6 +40,39 @@ int display_lost(Display *)
    _exit(1);
 }
 
+// What a desktop sends to end a program: logging out (SIGTERM), a terminal's Ctrl+C (SIGINT) and
+// a terminal closed (SIGHUP).
+const int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only sets a flag and wakes the waiting screen: the library's own handler shuts the library down
+// inside the handler, which it cannot do while any thread holds its X lock, and then aborts.
+void stop_on_signal(int signal_number)
+{
+   request_stop(signal_number);
+}
+
+// Called once the library has started, over the handlers it sets. A signal the game was started
+// ignoring (a script's background job ignores SIGINT) stays ignored.
+void take_stop_signals(const bool (&ignored)[std::size(stop_signals)])
+{
+   for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+      struct sigaction action = {};
+      action.sa_handler = ignored[i] ? SIG_IGN : stop_on_signal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(stop_signals[i], &action, nullptr);
+   }
+}
+
+// Once the game has come out of its screens and the library has shut down, the signal that
+// stopped it ends the process as its default would, so a shell or a launcher sees why it ended.
+void end_as_signalled(int signal_number)
+{
+   allegro_exit();
+   signal(signal_number, SIG_DFL);
+   raise(signal_number);
+}
+
 int start_up_failed(const char *step)
 {
    // The library gives no reason when it finds no system driver, which on a desktop means no
@@ -56,9 +92,17 @@ int main()
    if (!pictures_present())
       return 1;
 
+   bool ignored[std::size(stop_signals)];
+   for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+      struct sigaction inherited = {};
+      sigaction(stop_signals[i], nullptr, &inherited);
+      ignored[i] = inherited.sa_handler == SIG_IGN;
+   }
+
    set_window_identity();
    if (allegro_init() != 0)
       return start_up_failed("start the Allegro library");
+   take_stop_signals(ignored);
    set_window_icon();
    if (install_keyboard() != 0)
       return start_up_failed("install the keyboard");
@@ -79,6 +123,8 @@ int main()
    stop_input_queue();
    if (level_music)
       destroy_midi(level_music);
+   if (const int signal_number = stop_requested())
+      end_as_signalled(signal_number);
    return 0;
 }
 END_OF_MAIN()

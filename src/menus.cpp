@@ -63,6 +63,10 @@ menu_choice main_menu(MIDI **level_music)
    std::optional<menu_choice> choice;
    std::optional<std::size_t> lit;
    while (!choice) {
+      if (stop_requested()) {
+         choice = menu_choice::quit;
+         break;
+      }
       if (key[KEY_ESC]) {
          choice = menu_choice::play;
          break;
@@ -116,6 +120,8 @@ void help()
    // when that changes.
    bool lit = false;
    for (;;) {
+      if (stop_requested())
+         break;
       if (key[KEY_ESC]) {
          // Escape also lands in the keyboard buffer; take one key so it is not left for later.
          readkey();
