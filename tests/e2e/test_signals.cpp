@@ -110,4 +110,23 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
    }
 }
 
+TEST(Signals, AGameKilledMidLevelLeavesNothingInTheNextOnesWay)
+{
+   // SIGKILL cannot be caught: the X server and the sound server must take a game back after it.
+   for (int game_number = 1; game_number <= 2; ++game_number) {
+      SCOPED_TRACE("game " + std::to_string(game_number));
+      harness::GameDriver game;
+      ASSERT_TRUE(reach(game, screen_reached::level));
+      if (game_number == 1) {
+         game.process().send_signal(SIGKILL);
+         ASSERT_TRUE(game.process().wait(2.0).has_value());
+         EXPECT_TRUE(game.x().wait_for_window_gone(5));
+      } else {
+         EXPECT_TRUE(game.play_level(1));
+         EXPECT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner"));
+         EXPECT_TRUE(game.escape_to_exit());
+      }
+   }
+}
+
 }  // namespace
