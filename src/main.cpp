@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "assets.h"
+#include "feedback.h"
 #include "levels.h"
 #include "menus.h"
 #include "window_identity.h"
@@ -70,6 +71,7 @@ int main()
    // every whole-picture copy and would leave a stale patch behind when moved.
    enable_hardware_cursor();
    show_mouse(screen);
+   install_game_sound();
 
    MIDI *level_music = nullptr;
    if (main_menu(&level_music) == menu_choice::play)
