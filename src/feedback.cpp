@@ -39,11 +39,18 @@ bool install_quietly(int digital, int music)
 // stops after a few bytes; and its choosing points the music player at each driver it tries,
 // which has aborted the game when a tune was playing. Where the synth cannot have its voices or
 // its instruments, the samples still sound. While sound is installed, the library answers at
-// once and tries nothing.
+// once and tries nothing. False, with sound not installed, where no sound device takes output:
+// the library's own choice there is silence, which would stay installed for good.
 bool install_drivers()
 {
-   return install_quietly(DIGI_AUTODETECT, MIDI_DIGMID) ||
-          install_quietly(DIGI_AUTODETECT, MIDI_NONE);
+   if (install_quietly(DIGI_AUTODETECT, MIDI_DIGMID))
+      return true;
+   if (!install_quietly(DIGI_AUTODETECT, MIDI_NONE))
+      return false;
+   if (digi_driver->id != DIGI_NONE)
+      return true;
+   remove_sound();
+   return false;
 }
 
 // A sound server that goes away takes no more of the library's output, and its mixer then stops
