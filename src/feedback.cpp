@@ -1,36 +1,65 @@
 // Sound cues, the COMPLETED banner, the game-over screen and the scary screen. Sound is installed
-// by the first cue that needs it; a missing sound file or sound device leaves the game silent,
-// never stopped.
+// once, at start-up, and asked for again only after a sound server went away; a missing sound
+// file or sound device leaves the game silent, never stopped.
 #include "feedback.h"
 
 #include <allegro.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "assets.h"
 #include "input_queue.h"
 
 namespace {
 
-// Asked again by every cue, so a sound device that appears later is still used; once installed,
-// asking again changes nothing. The drivers tried on the way print their failures, nine lines a
-// time where there is no sound device and some even where there is one; the game plays on in
-// silence, which needs no words, so they go nowhere.
-void request_sound()
+// The drivers tried on the way print their failures, nine lines a time where there is no sound
+// device and some even where there is one; the game plays on in silence, which needs no words,
+// so they go nowhere.
+bool install_quietly(int digital, int music)
 {
    std::fflush(stderr);
    const int saved_errors = dup(STDERR_FILENO);
    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
    const bool silenced = saved_errors >= 0 && nowhere >= 0 && dup2(nowhere, STDERR_FILENO) >= 0;
-   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+   const bool installed = install_sound(digital, music, nullptr) == 0;
    if (silenced)
       dup2(saved_errors, STDERR_FILENO);
    if (nowhere >= 0)
       close(nowhere);
    if (saved_errors >= 0)
       close(saved_errors);
+   return installed;
+}
+
+// The software synth is named, for it is what the game ships its instruments for: left to
+// choose, the library takes ALSA's raw MIDI port first where one opens, and its output there
+// stops after a few bytes; and its choosing points the music player at each driver it tries,
+// which has aborted the game when a tune was playing. Where the synth cannot have its voices or
+// its instruments, the samples still sound. While sound is installed, the library answers at
+// once and tries nothing. False, with sound not installed, where no sound device takes output:
+// the library's own choice there is silence, which would stay installed for good.
+bool install_drivers()
+{
+   if (install_quietly(DIGI_AUTODETECT, MIDI_DIGMID))
+      return true;
+   if (!install_quietly(DIGI_AUTODETECT, MIDI_NONE))
+      return false;
+   if (digi_driver->id != DIGI_NONE)
+      return true;
+   remove_sound();
+   return false;
+}
+
+// A sound server that goes away takes no more of the library's output, and its mixer then stops
+// for good: a voice it was given stays on its first sample. Such sound is let go of where no tune
+// plays, so that the next start of the menu or a level can ask for it again.
+bool output_stalled(int voice)
+{
+   return voice >= 0 && voice_get_position(voice) == 0;
 }
 
 void draw_notice(BITMAP *target, const char *text, int top)
@@ -41,16 +70,29 @@ void draw_notice(BITMAP *target, const char *text, int top)
 
 }  // namespace
 
+void install_game_sound()
+{
+   if (!install_drivers())
+      install_quietly(DIGI_NONE, MIDI_NONE);
+}
+
 void start_sound(MIDI **level_music)
 {
-   request_sound();
+   // Sound let go of after its server went away is asked for again here, where no tune plays.
+   const bool synth_was_there = midi_driver->id == MIDI_DIGMID;
+   if (midi_pos < 0)
+      install_drivers();
+   const bool synth_back = !synth_was_there && midi_driver->id == MIDI_DIGMID;
    set_volume(255, 155);
+   // Left to load its instruments on demand, the software synth opens its instrument file again
+   // for every tune started and never closes it; loaded here, they stay loaded as long as the
+   // synth is installed.
    if (!*level_music) {
       *level_music = read_music("SOUND/onestop.mid");
-      // Left to load its instruments on demand, the software synth opens its instrument file
-      // again for every tune started and never closes it; loaded once here, they stay loaded.
       if (*level_music)
          load_midi_patches();
+   } else if (synth_back) {
+      load_midi_patches();
    }
    // Without the music this stops whatever played, which is what a failed load should do.
    play_midi(*level_music, FALSE);
@@ -63,15 +105,16 @@ void stop_sound()
 
 void completed_sound()
 {
-   request_sound();
    stop_midi();
    SAMPLE *jingle = read_sound("SOUND/complete.wav");
-   if (jingle)
-      play_sample(jingle, 255, 128, 2000, FALSE);
+   const int voice = jingle ? play_sample(jingle, 255, 128, 2000, FALSE) : -1;
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
    rest_unless_stopped(1000);
+   const bool stalled = !stop_requested() && output_stalled(voice);
    if (jingle)
       destroy_sample(jingle);
+   if (stalled)
+      remove_sound();
 }
 
 void completed(int red)
@@ -82,12 +125,17 @@ void completed(int red)
 
 void gameover()
 {
-   request_sound();
-   // No sample may sound on this screen, hence the digital volume of 0; but the software synth
-   // plays its music through the digital mixer, which at 0 would silence the music too.
-   set_volume(midi_driver->id == MIDI_DIGMID ? 255 : 0, 70);
+   // No sample may sound on this screen; but the software synth plays its music through the
+   // digital mixer, so the digital volume stays up and no sample is started above 0.
+   set_volume(255, 70);
    MIDI *music = read_music("SOUND/gameover.mid");
    play_midi(music, FALSE);
+   // A second of silence, for telling whether the mixer still moves.
+   SAMPLE *hush = create_sample(8, FALSE, 11025, 11025);
+   if (hush)
+      std::memset(hush->data, 0x80, 11025);
+   const int voice = hush ? play_sample(hush, 0, 128, 1000, FALSE) : -1;
+   const auto shown = std::chrono::steady_clock::now();
 
    BITMAP *picture = create_bitmap(window_width, window_height);
    clear_to_color(picture, makecol(0, 0, 0));
@@ -98,14 +146,21 @@ void gameover()
    wait_for_key();
 
    stop_midi();
+   // A key already waiting may come before the mixer's first pass.
+   const bool stalled =
+      std::chrono::steady_clock::now() - shown >= std::chrono::milliseconds(500) &&
+      output_stalled(voice);
+   if (hush)
+      destroy_sample(hush);
    if (music)
       destroy_midi(music);
+   if (stalled)
+      remove_sound();
    destroy_bitmap(picture);
 }
 
 void scary()
 {
-   request_sound();
    set_volume(200, 0);
    // This is the last screen of the game: a picture that went bad since start-up is not worth
    // ending the game over, so the screen goes on in black.

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "assets.h"
+#include "feedback.h"
 #include "input_queue.h"
 #include "levels.h"
 #include "menus.h"
@@ -115,6 +116,7 @@ int main()
    // every whole-picture copy and would leave a stale patch behind when moved.
    enable_hardware_cursor();
    show_mouse(screen);
+   install_game_sound();
 
    start_input_queue();
    MIDI *level_music = nullptr;

@@ -52,7 +52,7 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
    options.unset_env = {"PULSE_SERVER"};
    GameDriver game(options);
 
-   // Every cue asks for sound again: the menu's music, the game-over music, the jingle.
+   // Every cue plays into silence: the menu's music, the game-over music, the jingle.
    ASSERT_TRUE(game.wait_for_menu());
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));

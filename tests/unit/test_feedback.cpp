@@ -161,9 +161,10 @@ class Feedback : public ::testing::Test {
       ASSERT_TRUE(harness::open_game_window());
       // The instruments sit beside the game, not beside this test.
       set_config_string("sound", "patches", GAME_DIR "/patches.dat");
-      // As the menu's music has done before any other cue in the game, so that no cue's timing
-      // includes the slow first start of the sound device.
-      ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr), 0) << allegro_error;
+      // As the game's start-up does, before any cue.
+      install_game_sound();
+      ASSERT_EQ(digi_driver->id, DIGI_ALSA) << "digital driver " << digi_driver->name;
+      ASSERT_EQ(midi_driver->id, MIDI_DIGMID) << "MIDI driver " << midi_driver->name;
    }
 
    void SetUp() override
@@ -388,6 +389,47 @@ TEST_F(Feedback, GameOverEndsAtOnceOnAKeyAlreadyWaiting)
    EXPECT_FALSE(keypressed()) << "the waiting key was left in the buffer";
 }
 
+TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen)
+{
+   struct ending {
+      const char *name;
+      bool key_waiting;
+   };
+   const ending endings[] = {{"a key after 1.5 s", false}, {"a key already waiting", true}};
+   for (const ending &e : endings) {
+      SCOPED_TRACE(e.name);
+      if (e.key_waiting) {
+         x.tap_key(XK_Return);
+         ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
+      }
+      with_hand([] { gameover(); },
+                [&](harness::XClient &hand) {
+                   if (e.key_waiting)
+                      return;
+                   harness::sleep_for(1.5 - seconds_since(called_at));
+                   hand.tap_key(XK_space);
+                });
+      EXPECT_FALSE(keys_needed) << "the key did not end gameover";
+
+      harness::Recording recording(harness::servers().sound());
+      MIDI *music = nullptr;
+      const Clock::time_point start = Clock::now();
+      start_sound(&music);
+      const auto onset = recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(start));
+      // Stopped within its first notes, the synth can leave one sounding for good.
+      harness::sleep_for(1.0);
+      const Clock::time_point stop = Clock::now();
+      stop_sound();
+      const bool silent_soon =
+         recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(stop));
+      destroy_midi(music);
+      EXPECT_TRUE(onset) << "no level music within 2 s of start_sound";
+      EXPECT_TRUE(silent_soon) << "music still playing 1.5 s after stop_sound";
+      EXPECT_EQ(digi_driver->id, DIGI_ALSA) << "digital driver now " << digi_driver->name;
+      EXPECT_EQ(midi_driver->id, MIDI_DIGMID) << "MIDI driver now " << midi_driver->name;
+   }
+}
+
 TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSeconds)
 {
    const harness::Picture picture = harness::Picture::load("BITMAP/scary.bmp");
@@ -499,7 +541,12 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    EXPECT_LT(harness::seconds_between(called_at, returned_at), 6.0);
 
    const harness::Sound sound = recording.stop();
-   EXPECT_LT(sound.peak(sound.seconds_at(begin)), quiet) << "sound with no sound files";
+   EXPECT_LT(sound.peak(sound.seconds_at(begin)), quiet)
+      << "sound with no sound files, loudest at "
+      << sound.first_loud_time(sound.peak(sound.seconds_at(begin)) * 0.7, 0.001).value_or(-1)
+      << " s of " << sound.duration() << " s recorded";
+   if (HasFailure())
+      sound.save_wav(harness::output_path(harness::current_test_name() + ".wav"));
 }
 
 }  // namespace

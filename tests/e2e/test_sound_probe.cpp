@@ -1,0 +1,73 @@
+// The game where sound cannot be had, with every sound device slow to open: the drivers are tried
+// once, at start-up, and never again while the game plays on through game over after game over.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game_driver.h"
+#include "harness.h"
+
+STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+
+namespace {
+
+using harness::GameDriver;
+using harness::MenuButton;
+
+int lines_of(const std::string &path)
+{
+   const std::string text = std::filesystem::exists(path) ? harness::read_file(path) : "";
+   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
+{
+   struct probe_case {
+      const char *name;
+      const char *asoundrc;
+   };
+   const probe_case cases[] = {
+      {"ALSA's default is a sound server that is not running",
+       "pcm.!default { type pulse }\nctl.!default { type pulse }\n"},
+      {"ALSA's default is a sound card that is not there",
+       "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n"},
+   };
+   const int game_overs = 20;
+   for (const probe_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      harness::TempFolder home("steadyhand-home");
+      std::ofstream(home.path() + "/.asoundrc") << c.asoundrc;
+      const std::string opens = home.path() + "/opens";
+      harness::GameProcess::Options options;
+      options.env["HOME"] = home.path();
+      options.env["XDG_RUNTIME_DIR"] = home.path();
+      options.env["LD_PRELOAD"] = SLOW_SOUND_OPEN;
+      options.env["SLOW_OPEN_LOG"] = opens;
+      options.unset_env = {"PULSE_SERVER"};
+      GameDriver game(options);
+
+      ASSERT_TRUE(game.wait_for_menu());
+      const int opens_at_start = lines_of(opens);
+      ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
+      ASSERT_TRUE(game.click(MenuButton::start));
+      for (int round = 1; round <= game_overs; ++round) {
+         SCOPED_TRACE("game over " + std::to_string(round));
+         ASSERT_TRUE(game.wait_for_level(1));
+         ASSERT_TRUE(game.lose_level(1));
+         game.x().tap_key(XK_Return);
+      }
+      ASSERT_TRUE(game.wait_for_level(1));
+      EXPECT_EQ(lines_of(opens), opens_at_start) << "sound devices opened after start-up:\n"
+                                                 << harness::read_file(opens);
+      EXPECT_EQ(harness::read_file(opens).find("rawmidi"), std::string::npos)
+         << "a raw MIDI port was tried:\n"
+         << harness::read_file(opens);
+      EXPECT_TRUE(game.escape_to_exit());
+      EXPECT_EQ(game.process().stderr_text(), "");
+   }
+}
+
+}  // namespace
