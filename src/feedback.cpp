@@ -34,8 +34,8 @@ void request_sound()
 
 void draw_notice(BITMAP *target, const char *text, int top)
 {
-   textout_centre_ex(target, font, text, window_width / 2, top, makecol(255, 0, 0),
-                     makecol(255, 200, 100));
+   textout_centre_ex(target, font, text, window_width / 2, top, screen_colour(notice_ink),
+                     screen_colour(notice_paper));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void start_sound(MIDI **level_music)
    request_sound();
    set_volume(255, 155);
    if (!*level_music) {
-      *level_music = read_music("SOUND/onestop.mid");
+      *level_music = read_music(level_music_file);
       // Left to load its instruments on demand, the software synth opens its instrument file
       // again for every tune started and never closes it; loaded once here, they stay loaded.
       if (*level_music)
@@ -64,7 +64,7 @@ void completed_sound()
 {
    request_sound();
    stop_midi();
-   SAMPLE *jingle = read_sound("SOUND/complete.wav");
+   SAMPLE *jingle = read_sound(jingle_file);
    if (jingle)
       play_sample(jingle, 255, 128, 2000, FALSE);
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
@@ -75,8 +75,9 @@ void completed_sound()
 
 void completed(int red)
 {
-   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, 250, makecol(red, 255, 0),
-                     makecol(100, 105, 155));
+   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, banner_row,
+                     screen_colour(static_cast<unsigned>(red) << 16 | banner_green_blue),
+                     screen_colour(banner_paper));
 }
 
 void gameover()
@@ -85,13 +86,13 @@ void gameover()
    // No sample may sound on this screen, hence the digital volume of 0; but the software synth
    // plays its music through the digital mixer, which at 0 would silence the music too.
    set_volume(midi_driver->id == MIDI_DIGMID ? 255 : 0, 70);
-   MIDI *music = read_music("SOUND/gameover.mid");
+   MIDI *music = read_music(game_over_music_file);
    play_midi(music, FALSE);
 
    BITMAP *picture = create_bitmap(window_width, window_height);
    clear_to_color(picture, makecol(0, 0, 0));
-   draw_notice(picture, "GAME OVER", 300);
-   draw_notice(picture, "try again: ENTER", 330);
+   draw_notice(picture, "GAME OVER", game_over_row);
+   draw_notice(picture, "try again: ENTER", try_again_row);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    readkey();
@@ -113,12 +114,12 @@ void scary()
       blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
    else
       clear_to_color(screen, makecol(0, 0, 0));
-   SAMPLE *scream = read_sound("SOUND/scary_sound.wav");
+   SAMPLE *scream = read_sound(scream_file);
    if (scream)
       play_sample(scream, 200, 128, 1000, FALSE);
 
    rest(5000);
-   draw_notice(screen, STEADYHAND_CONTACT, 50);
+   draw_notice(screen, contact_line, contact_row);
    readkey();
 
    if (scream)
