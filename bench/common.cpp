@@ -8,7 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-
 namespace bench {
 
 std::string format(const char *pattern, ...)

@@ -1,6 +1,6 @@
 // Where everything is: the window, the picture and sound files, the menu buttons, the levels,
-// the start and the finish, and the texts the game writes. The game, its tools, benchmarks and test harness all read these; moving a
-// button or widening the margin is an edit here and nowhere else.
+// the start and the finish, and the texts the game writes. The game, its tools, benchmarks and test
+// harness all read these; moving a button or widening the margin is an edit here and nowhere else.
 #pragma once
 
 inline constexpr int window_width = 800;

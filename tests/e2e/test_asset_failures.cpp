@@ -367,15 +367,15 @@ void expect_silent_scary_screen(GameDriver &game, harness::Recording &heard)
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary", 3.0));
    const Clock::time_point scary_seen = Clock::now();
    EXPECT_TRUE(silent_between(heard, after(scary_seen, 0.3), after(scary_seen, 2.5), "scary"));
-   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 8.0));
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 8.0));
    game.x().tap_key(XK_Return);
    const std::optional<harness::ExitStatus> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
 }
 
-void expect_silent_cue(GameDriver &game, const asset_case &c,
-                       harness::Recording &heard)
+void expect_silent_cue(GameDriver &game, const asset_case &c, harness::Recording &heard)
 {
    switch (c.file.read_at) {
    case reach::menu_music:

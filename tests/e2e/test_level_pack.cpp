@@ -190,8 +190,8 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
 
    // The installed last screen; once its contact line shows, a key ends the game.
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary"));
-   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact",
-                                    10.0));
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 10.0));
    game.x().tap_key(XK_Return);
    ASSERT_TRUE(game.wait_for_clean_exit());
    EXPECT_EQ(entries(tmp_), std::set<std::string>()) << "the private folder was left behind";

@@ -83,9 +83,8 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
       ASSERT_TRUE(game.wait_for_level(2));
 
       // Escape held ends the run; the game-over screen takes the same Escape, and play ends.
-      ASSERT_TRUE(game.escape_to_exit())
-         << "(" << harness::valgrind_error_status << ": memcheck found errors; see " << log_path
-         << ")";
+      ASSERT_TRUE(game.escape_to_exit()) << "(" << harness::valgrind_error_status
+                                         << ": memcheck found errors; see " << log_path << ")";
    }
 
    const std::string log = harness::read_file(log_path);

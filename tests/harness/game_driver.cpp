@@ -255,14 +255,15 @@ GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
 ::testing::AssertionResult GameDriver::wait_for_menu()
 {
    if (!x_.wait_for_window(pace_.window_s))
-      return ::testing::AssertionFailure() << "the game opened no " << window_width << " x "
-                                           << window_height << " window in " << pace_.window_s
-                                           << " s; " << ended_how();
+      return ::testing::AssertionFailure()
+             << "the game opened no " << window_width << " x " << window_height << " window in "
+             << pace_.window_s << " s; " << ended_how();
    // Start-up moves the pointer to the window's middle, between the buttons, but the library
    // makes that move only if the pointer is in the window by then, which a window manager on a
    // busy machine may not yet have placed under it. The move goes out before the menu's first
    // frame on the game's one X connection: once the menu shows, it has been made or passed over.
-   const ::testing::AssertionResult menu = wait_for_screen(menu_screen(MenuButton::none, files_), "menu");
+   const ::testing::AssertionResult menu =
+      wait_for_screen(menu_screen(MenuButton::none, files_), "menu");
    if (menu)
       x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return menu;

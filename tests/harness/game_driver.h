@@ -103,8 +103,7 @@ class GameDriver {
    // The game started with other options, e.g. game_in a copy of its folder, through the
    // launcher or under_valgrind; its screens composed from `files` (none: the folder it starts
    // in) and waited for at `pace`.
-   explicit GameDriver(GameProcess::Options options, GameFiles files = {},
-                       Pace pace = game_pace);
+   explicit GameDriver(GameProcess::Options options, GameFiles files = {}, Pace pace = game_pace);
 
    XClient &x() { return x_; }
    GameProcess &process() { return game_; }

@@ -64,8 +64,8 @@ TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
    for (const PictureCase &c : pictures) {
       Picture picture;
       ASSERT_TRUE(load(c.name, &picture)) << c.name << ": missing or unreadable in " << game_dir;
-      EXPECT_TRUE(picture.width() >= c.min_w && picture.width() <= c.max_w && picture.height() >= c.min_h &&
-                  picture.height() <= c.max_h)
+      EXPECT_TRUE(picture.width() >= c.min_w && picture.width() <= c.max_w &&
+                  picture.height() >= c.min_h && picture.height() <= c.max_h)
          << c.name << ": expected " << c.min_w << ".." << c.max_w << " x " << c.min_h << ".."
          << c.max_h << ", got " << picture.width() << " x " << picture.height();
    }
@@ -147,7 +147,8 @@ int median_width(const Picture &p, uint32_t colour)
          while (end < p.height() && p.at(x, end) == colour)
             ++end;
          for (int i = y; i < end; ++i)
-            widths.push_back(std::min(end - y, across[static_cast<std::size_t>(i) * p.width() + x]));
+            widths.push_back(
+               std::min(end - y, across[static_cast<std::size_t>(i) * p.width() + x]));
          y = std::max(end, y + 1);
       }
    if (widths.empty())
@@ -163,7 +164,8 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
       SCOPED_TRACE(level.name);
       Picture p;
       ASSERT_TRUE(load(level.name, &p));
-      ASSERT_TRUE(p.width() == 800 && p.height() == 600) << "expected 800 x 600, got " << p.width() << " x " << p.height();
+      ASSERT_TRUE(p.width() == 800 && p.height() == 600)
+         << "expected 800 x 600, got " << p.width() << " x " << p.height();
       const uint32_t colour = p.at(start_x, start_y);
       EXPECT_EQ(hex(p.at(level.reference_x, level.reference_y)), hex(colour))
          << "colour at the reference point (" << level.reference_x << ", " << level.reference_y
@@ -242,8 +244,8 @@ TEST(AssetArt, HighlightsCoverTheirHotspotsWithTransparentSurround)
       EXPECT_TRUE(s.x <= s.left && s.y <= s.top && s.x + p.width() - 1 >= s.right &&
                   s.y + p.height() - 1 >= s.bottom)
          << "sprite spans (" << s.x << ", " << s.y << ")-(" << s.x + p.width() - 1 << ", "
-         << s.y + p.height() - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right << ", "
-         << s.bottom << ")";
+         << s.y + p.height() - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right
+         << ", " << s.bottom << ")";
       const long transparent = std::count(p.pixels().begin(), p.pixels().end(), pink);
       EXPECT_GT(transparent, 0) << "pink pixels";
       EXPECT_LT(transparent, static_cast<long>(p.pixels().size())) << "opaque pixels";
@@ -253,7 +255,8 @@ TEST(AssetArt, HighlightsCoverTheirHotspotsWithTransparentSurround)
          for (int x = s.left; x <= s.right; ++x) {
             const bool border = x == s.left || x == s.right || y == s.top || y == s.bottom;
             const int sx = x - s.x, sy = y - s.y;
-            if (border && sx >= 0 && sy >= 0 && sx < p.width() && sy < p.height() && p.at(sx, sy) == pink)
+            if (border && sx >= 0 && sy >= 0 && sx < p.width() && sy < p.height() &&
+                p.at(sx, sy) == pink)
                ++bare;
          }
       EXPECT_EQ(0, bare) << "hotspot border pixels the lit look leaves transparent";

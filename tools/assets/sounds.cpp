@@ -52,10 +52,8 @@ int write_sounds(const std::string &game_dir)
        [](const std::string &path) { return midi::write_file(path, compose_level_music()); }},
       {game_over_music_file,
        [](const std::string &path) { return midi::write_file(path, compose_game_over()); }},
-      {jingle_file,
-       [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
-      {scream_file,
-       [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
+      {jingle_file, [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
+      {scream_file, [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
    };
    int failures = 0;
    for (const auto &[name, write] : sounds) {
