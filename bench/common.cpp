@@ -8,8 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "game_driver.h"
-
 namespace bench {
 
 std::string format(const char *pattern, ...)
@@ -68,14 +66,6 @@ std::string built_game()
    return GAME_DIR;
 }
 
-harness::GameProcess::Options game_in(const std::string &folder)
-{
-   harness::GameProcess::Options options;
-   options.executable = folder + "/steadyhand";
-   options.working_dir = folder;
-   return options;
-}
-
 harness::GameProcess::Options bare_program(const std::string &name,
                                            const std::vector<std::string> &args)
 {
@@ -96,18 +86,13 @@ void wait_for_window(harness::XClient &x, harness::GameProcess &program, double 
                                                       program.stderr_text());
 }
 
-bool start_level_one(harness::XClient &x, double timeout_s)
+bool start_level_one(harness::GameDriver &game)
 {
-   const screen_point start =
-      harness::middle_of(harness::button_layout(harness::MenuButton::start).area);
-   x.move(start.x, start.y);
-   harness::sleep_for(0.05);
-   // Held until the level starts: on a busy machine the library may take a press and a release
-   // in one input batch, and the menu would not see the button down.
-   x.button_down();
-   const bool started = x.wait_for_pointer(start_point.x, start_point.y, timeout_s);
-   x.button_up();
-   return started;
+   harness::XClient &x = game.x();
+   const harness::Pace &pace = game.pace();
+   return game.wait_for_menu() && game.click(harness::MenuButton::start) &&
+          x.wait_for_pointer(start_point.x, start_point.y, pace.screen_s) &&
+          x.wait_for_pointer_still(pace.still_s, pace.screen_s);
 }
 
 }  // namespace bench

@@ -41,8 +41,8 @@ memory_reading read_memory(pid_t pid);
 const uint32_t path_green = 0x0AC80A;
 const uint32_t wall_grey = 0x404040;
 
-// The game run from `folder`, or a bare program of bench/ with its arguments.
-harness::GameProcess::Options game_in(const std::string &folder);
+using harness::game_in;
+// A bare program of bench/ with its arguments.
 harness::GameProcess::Options bare_program(const std::string &name,
                                            const std::vector<std::string> &args);
 
@@ -52,8 +52,8 @@ std::string built_game();
 // Waits for the window of a program just started, failing if the program ends first.
 void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s);
 
-// From the game's menu, settled, into level 1: true once the game has put the pointer on the
-// level's start.
-bool start_level_one(harness::XClient &x, double timeout_s);
+// From the game's menu into level 1 at the driver's pace: true once the game has put the pointer
+// on the level's start and it rests there.
+bool start_level_one(harness::GameDriver &game);
 
 }  // namespace bench

@@ -67,13 +67,10 @@ void memory(report &out)
    long first_open_files = 0, last_open_files = 0;
    int moves_undone = 0;
    {
-      harness::XClient x;
-      harness::GameProcess game(game_in(built_game()));
-      wait_for_window(x, game, 20.0);
-      const harness::Picture menu = harness::Picture::load(built_game() + "/BITMAP/menu.bmp");
-      if (!x.wait_for_picture(menu, 10.0) || !x.wait_for_pointer_still(0.2, 5.0))
-         throw std::runtime_error("the game's menu did not settle");
-      if (!start_level_one(x, 10.0))
+      harness::GameDriver driver(game_in(built_game()));
+      harness::XClient &x = driver.x();
+      harness::GameProcess &game = driver.process();
+      if (!start_level_one(driver))
          throw std::runtime_error("the Start button did not start level 1");
       for (int run = 0; run < level_runs; ++run) {
          if (!x.wait_for_pixel(start_x, start_y, path, 10.0) ||

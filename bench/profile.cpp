@@ -36,16 +36,6 @@ harness::GameProcess::Options under_callgrind(harness::GameProcess::Options opti
    return options;
 }
 
-void end_with_escape(harness::XClient &x, harness::GameProcess &program)
-{
-   x.key_down(XK_Escape);
-   const auto status = program.wait(slow_s);
-   x.key_up(XK_Escape);
-   if (!status || !status->ok())
-      throw std::runtime_error("the program under valgrind did not end cleanly on Escape: " +
-                               program.stderr_text());
-}
-
 struct passes {
    unsigned long long count = 0;
    double instructions_each = 0;
@@ -67,19 +57,18 @@ void sway_on_pad(harness::XClient &x, double seconds)
 passes game_passes(const std::string &profile, bool moving)
 {
    {
-      harness::XClient x;
-      harness::GameProcess game(under_callgrind(game_in(built_game()), profile));
-      wait_for_window(x, game, slow_s);
-      const harness::Picture menu = harness::Picture::load(built_game() + "/BITMAP/menu.bmp");
-      if (!x.wait_for_picture(menu, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
-         throw std::runtime_error("the game's menu did not settle under valgrind");
-      if (!start_level_one(x, slow_s) || !x.wait_for_pointer_still(0.5, slow_s))
+      harness::GameDriver driver(under_callgrind(game_in(built_game()), profile), {},
+                                 harness::valgrind_pace);
+      if (!start_level_one(driver))
          throw std::runtime_error("level 1 did not start under valgrind");
       if (moving)
-         sway_on_pad(x, spin_s);
+         sway_on_pad(driver.x(), spin_s);
       else
          harness::sleep_for(spin_s);
-      end_with_escape(x, game);
+      if (const ::testing::AssertionResult ended = driver.escape_to_exit(); !ended)
+         throw std::runtime_error(std::string("the game under valgrind did not end cleanly on "
+                                              "Escape: ") +
+                                  ended.message());
    }
    const auto functions = read_callgrind(profile);
    const auto run = functions.find("run_level(int, pointer_move)");
@@ -115,7 +104,12 @@ passes bare_passes(const std::string &profile, const std::string &picture)
           !x.wait_for_pointer_still(0.5, slow_s))
          throw std::runtime_error("the bare reader did not start under valgrind");
       harness::sleep_for(spin_s);
-      end_with_escape(x, reader);
+      x.key_down(XK_Escape);
+      const auto status = reader.wait(slow_s);
+      x.key_up(XK_Escape);
+      if (!status || !status->ok())
+         throw std::runtime_error("the bare reader did not end cleanly on Escape: " +
+                                  reader.stderr_text());
       const std::string text = reader.stdout_text();
       const size_t at = text.find("passes ");
       if (at == std::string::npos)

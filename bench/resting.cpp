@@ -14,15 +14,18 @@
 #include <thread>
 
 #include "benchmarks.h"
-#include "game_driver.h"
+#include "harness.h"
 #include "input_queue.h"
 #include "layout.h"
-#include "level_route.h"
 #include "levels.h"
 
 namespace bench {
 
 namespace {
+
+using harness::inside_route;
+using harness::level_file_route;
+using harness::walk_route;
 
 const double measure_s = 5.0;
 

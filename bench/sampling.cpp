@@ -127,13 +127,10 @@ void send_again(int &resent, size_t &burst_index)
 
 int play_game(const std::string &folder, std::vector<burst> &plan)
 {
-   harness::XClient x;
-   harness::GameProcess game(game_in(folder));
-   wait_for_window(x, game, 20.0);
-   const harness::Picture menu = harness::Picture::load(folder + "/BITMAP/menu.bmp");
-   if (!x.wait_for_picture(menu, 10.0) || !x.wait_for_pointer_still(0.2, 5.0))
-      throw std::runtime_error("the game's menu did not settle");
-   if (!start_level_one(x, 10.0))
+   harness::GameDriver driver(game_in(folder));
+   harness::XClient &x = driver.x();
+   harness::GameProcess &game = driver.process();
+   if (!start_level_one(driver))
       throw std::runtime_error("the Start button did not start the fixture level");
    wait_for_run(x);
    const harness::Point origin = x.origin();

@@ -390,3 +390,8 @@ MIDI *read_music(const char *path)
       return nullptr;
    return load_from_bytes(file.bytes, load_midi_pf);
 }
+
+int screen_colour(unsigned rgb)
+{
+   return makecol(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+}

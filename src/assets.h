@@ -54,4 +54,6 @@ BITMAP *load_picture(const char *path, picture_size size);
 // regular file, is too large, or its chunks claim more bytes than it holds, which the library
 // would allocate before finding out. The game plays on in silence without it, so nothing is said.
 SAMPLE *read_sound(const char *path);
+// The screen's colour for a layout colour, 0xRRGGBB.
+int screen_colour(unsigned rgb);
 MIDI *read_music(const char *path);

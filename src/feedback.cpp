@@ -64,8 +64,8 @@ bool output_stalled(int voice)
 
 void draw_notice(BITMAP *target, const char *text, int top)
 {
-   textout_centre_ex(target, font, text, window_width / 2, top, makecol(255, 0, 0),
-                     makecol(255, 200, 100));
+   textout_centre_ex(target, font, text, window_width / 2, top, screen_colour(notice_ink),
+                     screen_colour(notice_paper));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void start_sound(MIDI **level_music)
    // for every tune started and never closes it; loaded here, they stay loaded as long as the
    // synth is installed.
    if (!*level_music) {
-      *level_music = read_music("SOUND/onestop.mid");
+      *level_music = read_music(level_music_file);
       if (*level_music)
          load_midi_patches();
    } else if (synth_back) {
@@ -106,7 +106,7 @@ void stop_sound()
 void completed_sound()
 {
    stop_midi();
-   SAMPLE *jingle = read_sound("SOUND/complete.wav");
+   SAMPLE *jingle = read_sound(jingle_file);
    const int voice = jingle ? play_sample(jingle, 255, 128, 2000, FALSE) : -1;
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
    rest_unless_stopped(1000);
@@ -119,8 +119,9 @@ void completed_sound()
 
 void completed(int red)
 {
-   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, 250, makecol(red, 255, 0),
-                     makecol(100, 105, 155));
+   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, banner_row,
+                     screen_colour(static_cast<unsigned>(red) << 16 | banner_green_blue),
+                     screen_colour(banner_paper));
 }
 
 void gameover()
@@ -128,7 +129,7 @@ void gameover()
    // No sample may sound on this screen; but the software synth plays its music through the
    // digital mixer, so the digital volume stays up and no sample is started above 0.
    set_volume(255, 70);
-   MIDI *music = read_music("SOUND/gameover.mid");
+   MIDI *music = read_music(game_over_music_file);
    play_midi(music, FALSE);
    // A second of silence, for telling whether the mixer still moves.
    SAMPLE *hush = create_sample(8, FALSE, 11025, 11025);
@@ -139,8 +140,8 @@ void gameover()
 
    BITMAP *picture = create_bitmap(window_width, window_height);
    clear_to_color(picture, makecol(0, 0, 0));
-   draw_notice(picture, "GAME OVER", 300);
-   draw_notice(picture, "try again: ENTER", 330);
+   draw_notice(picture, "GAME OVER", game_over_row);
+   draw_notice(picture, "try again: ENTER", try_again_row);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    wait_for_key();
@@ -169,12 +170,12 @@ void scary()
       blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
    else
       clear_to_color(screen, makecol(0, 0, 0));
-   SAMPLE *scream = read_sound("SOUND/scary_sound.wav");
+   SAMPLE *scream = read_sound(scream_file);
    if (scream)
       play_sample(scream, 200, 128, 1000, FALSE);
 
    rest_unless_stopped(5000);
-   draw_notice(screen, STEADYHAND_CONTACT, 50);
+   draw_notice(screen, contact_line, contact_row);
    wait_for_key();
 
    if (scream)

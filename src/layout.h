@@ -1,6 +1,6 @@
-// Where everything is: the window, the picture files, the menu buttons, the levels, the start
-// and the finish. The game, its tools, benchmarks and test harness all read these; moving a
-// button or widening the margin is an edit here and nowhere else.
+// Where everything is: the window, the picture and sound files, the menu buttons, the levels,
+// the start and the finish, and the texts the game writes. The game, its tools, benchmarks and test
+// harness all read these; moving a button or widening the margin is an edit here and nowhere else.
 #pragma once
 
 inline constexpr int window_width = 800;
@@ -113,3 +113,27 @@ inline constexpr screen_box label_box = {370, 10, 425, 17};
 // and bottom edges: a quick hand moves some 15 px between two reports of the pointer, and a move
 // from the path straight out of the window would be seen neither on the wall nor outside.
 inline constexpr int wall_margin = 12;
+
+// The sounds, under the game's folder.
+inline constexpr char level_music_file[] = "SOUND/onestop.mid";
+inline constexpr char game_over_music_file[] = "SOUND/gameover.mid";
+inline constexpr char jingle_file[] = "SOUND/complete.wav";
+inline constexpr char scream_file[] = "SOUND/scary_sound.wav";
+inline constexpr const char *sound_files[] = {level_music_file, game_over_music_file, jingle_file,
+                                              scream_file};
+
+// The texts the game writes in the library's 8 x 8 font: each row is the text's top, each
+// colour 0xRRGGBB. The notices are centred across the window, red on orange.
+inline constexpr unsigned notice_ink = 0xFF0000;
+inline constexpr unsigned notice_paper = 0xFFC864;
+inline constexpr int game_over_row = 300;
+inline constexpr int try_again_row = 330;
+inline constexpr int contact_row = 50;
+// Whom to tell, shown on the last screen; the build's -DSTEADYHAND_CONTACT chooses it.
+inline constexpr char contact_line[] = STEADYHAND_CONTACT;
+// "LEVEL n" in blue on the notices' orange, in label_box.
+inline constexpr unsigned label_ink = 0x0000FF;
+// "COMPLETED", centred at this row: the level table's red with full green, on grey-blue.
+inline constexpr int banner_row = 250;
+inline constexpr unsigned banner_green_blue = 0x00FF00;
+inline constexpr unsigned banner_paper = 0x64699B;

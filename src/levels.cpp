@@ -32,8 +32,8 @@ void draw_label(BITMAP *image, int counter)
 {
    char label[sizeof "LEVEL -2147483648"];
    std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
-   textout_ex(image, font, label, label_box.left, label_box.top, makecol(0, 0, 255),
-              makecol(255, 200, 100));
+   textout_ex(image, font, label, label_box.left, label_box.top, screen_colour(label_ink),
+              screen_colour(notice_paper));
 }
 
 // The pointer is moved before the picture is copied: a compositing window manager (metacity's,

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <iterator>
 
 #include "assets.h"
@@ -15,7 +14,7 @@
 #include "input_queue.h"
 #include "levels.h"
 #include "menus.h"
-#include "window_identity.h"
+#include "start_up.h"
 
 namespace {
 
@@ -74,15 +73,6 @@ void end_as_signalled(int signal_number)
    raise(signal_number);
 }
 
-int start_up_failed(const char *step)
-{
-   // The library gives no reason when it finds no system driver, which on a desktop means no
-   // display could be reached.
-   const char *reason = allegro_error[0] ? allegro_error : "no display could be reached";
-   std::fprintf(stderr, "steadyhand: cannot %s: %s\n", step, reason);
-   return 1;
-}
-
 }  // namespace
 
 int main()
@@ -99,26 +89,13 @@ int main()
       sigaction(stop_signals[i], nullptr, &inherited);
       ignored[i] = inherited.sa_handler == SIG_IGN;
    }
-
-   set_window_identity();
-   if (allegro_init() != 0)
-      return start_up_failed("start the Allegro library");
+   if (start_library() != 0)
+      return 1;
    take_stop_signals(ignored);
-   set_window_icon();
-   if (install_keyboard() != 0)
-      return start_up_failed("install the keyboard");
-   if (install_mouse() < 0)
-      return start_up_failed("install the mouse");
-   set_color_depth(32);
-   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_width, window_height, 0, 0) != 0)
-      return start_up_failed("open the 800 x 600 window");
-   // The window system draws the pointer: a pointer the library drew itself would be wiped by
-   // every whole-picture copy and would leave a stale patch behind when moved.
-   enable_hardware_cursor();
-   show_mouse(screen);
+   if (open_window() != 0)
+      return 1;
    install_game_sound();
 
-   start_input_queue();
    MIDI *level_music = nullptr;
    if (main_menu(&level_music) == menu_choice::play)
       play_game(&level_music);

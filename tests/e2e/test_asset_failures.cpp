@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
@@ -20,6 +19,7 @@ STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
 namespace {
 
 using harness::Clock;
+using harness::GameDriver;
 using harness::GameFolder;
 using harness::MenuButton;
 using harness::Picture;
@@ -114,12 +114,10 @@ bool is_picture(const asset_file &file)
 // own colour, so each level's screen tells which level it is.
 const uint32_t fixture_colours[] = {0x2878C8, 0x3CA05A, 0x965AAA, 0xC89632};
 const int wall_strip_width = 16;
-const int start_x = 400;
-const int start_y = 570;
 
 Picture fixture_level(int level)
 {
-   Picture picture(800, 600, fixture_colours[level - 1]);
+   Picture picture(window_width, window_height, fixture_colours[level - 1]);
    for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < wall_strip_width; ++x)
          picture.set(x, y, 0x000000);
@@ -153,147 +151,58 @@ void damage(const GameFolder &folder, const asset_case &c)
 
 // --- what the screens show ---
 
-const uint32_t label_blue = 0x0000FF;
-const uint32_t notice_red = 0xFF0000;
-const uint32_t notice_orange = 0xFFC864;
-const char contact_line[] = "steadyhand@example.org";
-
-Picture level_screen(int level)
-{
-   Picture screen = fixture_level(level);
-   harness::draw_text(screen, "LEVEL " + std::to_string(level), 370, 10, label_blue, notice_orange);
-   return screen;
-}
-
-Picture banner_screen(int level)
-{
-   const uint32_t banner_red[] = {50, 100, 100};
-   Picture screen = level_screen(level);
-   harness::draw_text(screen, "COMPLETED", 364, 250, banner_red[level - 1] << 16 | 0x00FF00,
-                      0x64699B);
-   return screen;
-}
-
+// The last screen when its picture cannot be used: black, then the contact line.
 Picture black_scary_screen(bool with_contact)
 {
-   Picture screen(800, 600, 0x000000);
-   if (with_contact) {
-      const int width = static_cast<int>(sizeof contact_line - 1) * 8;
-      harness::draw_text(screen, contact_line, 400 - width / 2, 50, notice_red, notice_orange);
-   }
+   Picture screen(window_width, window_height, 0x000000);
+   if (with_contact)
+      harness::draw_contact_line(screen);
    return screen;
 }
 
 // --- the player ---
 
-::testing::AssertionResult shows(harness::XClient &x, const Picture &expected,
-                                 const std::string &what, double timeout_s = 5.0)
-{
-   Picture last;
-   if (x.wait_for_picture(expected, timeout_s, &last))
-      return ::testing::AssertionSuccess();
-   return harness::same_picture(last, expected, harness::current_test_name() + "." + what)
-          << "\n(" << what << ", waited " << timeout_s << " s)";
-}
-
 // The COMPLETED banner with a margin of the level around it. The banner shows for a second only,
 // and a grab of this much is quick enough not to miss it on a loaded machine.
-::testing::AssertionResult shows_banner(harness::XClient &x, const Picture &expected,
-                                        const std::string &what)
+::testing::AssertionResult shows_banner(GameDriver &game, int level)
 {
-   const int left = 356, top = 246, width = 88, height = 16;
-   const Picture part = expected.crop(left, top, width, height);
-   if (harness::wait_until([&] { return x.grab_area(left, top, width, height) == part; }, 5.0,
-                           0.005))
+   const screen_box around = harness::banner_area();
+   const int width = around.right - around.left + 1;
+   const int height = around.bottom - around.top + 1;
+   const Picture part =
+      harness::banner_screen(level, game.files()).crop(around.left, around.top, width, height);
+   harness::XClient &x = game.x();
+   if (harness::wait_until(
+          [&] { return x.grab_area(around.left, around.top, width, height) == part; }, 5.0, 0.005))
       return ::testing::AssertionSuccess();
-   return harness::same_picture(x.grab_area(left, top, width, height), part,
-                                harness::current_test_name() + "." + what)
-          << "\n(" << what << ", waited 5 s)";
-}
-
-::testing::AssertionResult reach_menu(harness::XClient &x)
-{
-   if (!x.wait_for_window(10.0))
-      return ::testing::AssertionFailure() << "the game opened no 800 x 600 window in 10 s";
-   // Start-up puts the pointer in the middle of the window, between the buttons.
-   if (!x.wait_for_pointer(400, 300, 5.0))
-      return ::testing::AssertionFailure() << "start-up left the pointer at " << x.pointer();
-   x.wait_for_pointer_still(0.1, 3.0);
-   return shows(x, harness::menu_screen(MenuButton::none), "menu");
-}
-
-// Steers into the button through the left margin, a leg per input batch, so that no diagonal
-// jump crosses another button on the way; clicks once it is lit, holding the button until the
-// lit menu gives way: the menu reads the button's state, and a loaded machine can let the
-// library take a short press and its release in one input batch, which the menu never sees.
-::testing::AssertionResult press(harness::XClient &x, MenuButton button)
-{
-   const int margin_x = 100;
-   const int button_x = 400;
-   const int button_y = button == MenuButton::start ? 255 : 368;
-   x.move(margin_x, x.pointer().y);
-   harness::sleep_for(0.03);
-   x.move(margin_x, button_y);
-   harness::sleep_for(0.03);
-   x.move(button_x, button_y);
-   const char *what = button == MenuButton::start ? "start_lit" : "help_lit";
-   const Picture lit_menu = harness::menu_screen(button);
-   const ::testing::AssertionResult lit = shows(x, lit_menu, what);
-   if (!lit)
-      return lit;
-   x.button_down();
-   const bool answered = harness::wait_until(
-      [&] {
-         try {
-            return x.grab() != lit_menu;
-         } catch (const std::runtime_error &) {
-            return true;  // the window is gone: the game ended on the click
-         }
-      },
-      5.0, 0.02);
-   x.button_up();
-   if (!answered)
-      return ::testing::AssertionFailure() << "the menu did not answer a click on " << what;
-   return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult reach_level(harness::XClient &x, int level)
-{
-   const ::testing::AssertionResult shown =
-      shows(x, level_screen(level), "level" + std::to_string(level));
-   if (!shown)
-      return shown;
-   if (!x.wait_for_pointer(start_x, start_y, 5.0))
-      return ::testing::AssertionFailure()
-             << "level " << level << " left the pointer at " << x.pointer();
-   x.wait_for_pointer_still(0.1, 3.0);
-   return ::testing::AssertionSuccess();
+   return harness::same_picture(x.grab_area(around.left, around.top, width, height), part,
+                                harness::current_test_name() + ".banner" + std::to_string(level))
+          << "\n(banner " << level << ", waited 5 s)";
 }
 
 // One jump of the row alone: the column stays on the start point's, all path colour up to the
 // finish band.
 void finish_level(harness::XClient &x)
 {
-   x.move(start_x, 30);
+   x.move(start_point.x, finish_row - 8);
 }
 
 void fail_level(harness::XClient &x)
 {
-   x.move(wall_strip_width / 2, start_y);
+   x.move(wall_strip_width / 2, start_point.y);
 }
 
 // Finishes levels `first` to `last`, each ending on its banner but the fourth.
-::testing::AssertionResult finish_levels(harness::XClient &x, int first, int last)
+::testing::AssertionResult finish_levels(GameDriver &game, int first, int last)
 {
    for (int level = first; level <= last; ++level) {
-      const ::testing::AssertionResult shown = reach_level(x, level);
+      const ::testing::AssertionResult shown = game.wait_for_level(level);
       if (!shown)
          return shown;
-      finish_level(x);
-      if (level == 4)
+      finish_level(game.x());
+      if (level == level_count)
          break;
-      const ::testing::AssertionResult banner =
-         shows_banner(x, banner_screen(level), "banner" + std::to_string(level));
+      const ::testing::AssertionResult banner = shows_banner(game, level);
       if (!banner)
          return banner;
    }
@@ -349,54 +258,54 @@ bool plays_levels(reach r)
    return r != reach::start_up && r != reach::help_button && r != reach::start_button;
 }
 
-void expect_named_at_start_up(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
+void expect_named_at_start_up(GameDriver &game, const asset_case &c)
 {
    bool window_seen = false;
    harness::wait_until(
       [&] {
-         window_seen = window_seen || x.find_window();
-         return !game.running();
+         window_seen = window_seen || game.x().find_window();
+         return !game.process().running();
       },
       10.0, 0.005);
    EXPECT_FALSE(window_seen) << "a window opened";
-   const std::optional<harness::ExitStatus> status = game.wait(0);
+   const std::optional<harness::ExitStatus> status = game.process().wait(0);
    ASSERT_TRUE(status) << "still running after 10 s";
    EXPECT_EQ(status->describe(), "exit code 1");
    const std::vector<std::string> expected = {
       std::string("steadyhand: cannot open ") + c.file.path +
       " (start the game from the folder that holds its BITMAP and SOUND folders)"};
-   EXPECT_EQ(harness::game_lines(game.stderr_text()), expected);
+   EXPECT_EQ(harness::game_lines(game.process().stderr_text()), expected);
 }
 
-void expect_named_when_read(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
+void expect_named_when_read(GameDriver &game, const asset_case &c)
 {
    const reach r = c.file.read_at;
    if (r != reach::start_up) {
-      ASSERT_TRUE(reach_menu(x));
-      ASSERT_TRUE(press(x, r == reach::help_button ? MenuButton::help : MenuButton::start));
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(r == reach::help_button ? MenuButton::help : MenuButton::start));
    }
    if (r == reach::level_2 || r == reach::level_3 || r == reach::level_4) {
-      ASSERT_TRUE(finish_levels(x, 1, r == reach::level_2 ? 1 : r == reach::level_3 ? 2 : 3));
+      ASSERT_TRUE(finish_levels(game, 1, r == reach::level_2 ? 1 : r == reach::level_3 ? 2 : 3));
    }
-   const std::optional<harness::ExitStatus> status = game.wait(10.0);
+   const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it should have read " << c.file.path;
    EXPECT_EQ(status->describe(), "exit code 1");
-   EXPECT_EQ(harness::game_lines(game.stderr_text()),
+   EXPECT_EQ(harness::game_lines(game.process().stderr_text()),
              std::vector<std::string>{cannot_load_line(c)});
 }
 
-void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x, const asset_case &c)
+void expect_black_scary_screen(GameDriver &game, const asset_case &c)
 {
-   ASSERT_TRUE(reach_menu(x));
-   ASSERT_TRUE(press(x, MenuButton::start));
-   ASSERT_TRUE(finish_levels(x, 1, 4));
-   ASSERT_TRUE(shows(x, black_scary_screen(false), "scary_black", 3.0));
-   ASSERT_TRUE(shows(x, black_scary_screen(true), "scary_black_contact", 8.0));
-   x.tap_key(XK_Return);
-   const std::optional<harness::ExitStatus> status = game.wait(5.0);
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(finish_levels(game, 1, 4));
+   ASSERT_TRUE(game.wait_for_screen(black_scary_screen(false), "scary_black", 3.0));
+   ASSERT_TRUE(game.wait_for_screen(black_scary_screen(true), "scary_black_contact", 8.0));
+   game.x().tap_key(XK_Return);
+   const std::optional<harness::ExitStatus> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
-   EXPECT_EQ(harness::game_lines(game.stderr_text()),
+   EXPECT_EQ(harness::game_lines(game.process().stderr_text()),
              std::vector<std::string>{cannot_load_line(c)});
 }
 
@@ -404,89 +313,87 @@ void expect_black_scary_screen(harness::GameProcess &game, harness::XClient &x, 
 // play is the game's doing, not a deaf recording.
 
 // The menu without its music; Start still plays level 1, whose jingle sounds, and level 2 follows.
-void expect_silent_menu(harness::GameProcess &game, harness::XClient &x, harness::Recording &heard)
+void expect_silent_menu(GameDriver &game, harness::Recording &heard)
 {
-   ASSERT_TRUE(reach_menu(x));
+   ASSERT_TRUE(game.wait_for_menu());
    const Clock::time_point menu_seen = Clock::now();
    EXPECT_TRUE(silent_between(heard, after(menu_seen, 0.3), after(menu_seen, 1.8), "menu"));
-   ASSERT_TRUE(press(x, MenuButton::start));
-   ASSERT_TRUE(finish_levels(x, 1, 1));
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
-   ASSERT_TRUE(reach_level(x, 2));
-   EXPECT_TRUE(game.running());
+   ASSERT_TRUE(game.wait_for_level(2));
+   EXPECT_TRUE(game.process().running());
 }
 
 // The game-over screen without its music; Return still brings back level 1, whose jingle sounds.
-void expect_silent_game_over(harness::GameProcess &game, harness::XClient &x,
-                             harness::Recording &heard)
+void expect_silent_game_over(GameDriver &game, harness::Recording &heard)
 {
-   ASSERT_TRUE(reach_menu(x));
-   ASSERT_TRUE(press(x, MenuButton::start));
-   ASSERT_TRUE(reach_level(x, 1));
-   fail_level(x);
-   ASSERT_TRUE(shows(x, harness::game_over_screen(), "game_over"));
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_level(1));
+   fail_level(game.x());
+   ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
    const Clock::time_point over_seen = Clock::now();
    EXPECT_TRUE(silent_between(heard, after(over_seen, 0.3), after(over_seen, 1.8), "game_over"));
-   x.tap_key(XK_Return);
-   ASSERT_TRUE(finish_levels(x, 1, 1));
+   game.x().tap_key(XK_Return);
+   ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
-   ASSERT_TRUE(reach_level(x, 2));
-   EXPECT_TRUE(game.running());
+   ASSERT_TRUE(game.wait_for_level(2));
+   EXPECT_TRUE(game.process().running());
 }
 
 // The banner without its jingle; play goes on to the scary screen, whose scream sounds.
-void expect_silent_banner(harness::XClient &x, harness::Recording &heard)
+void expect_silent_banner(GameDriver &game, harness::Recording &heard)
 {
-   ASSERT_TRUE(reach_menu(x));
-   ASSERT_TRUE(press(x, MenuButton::start));
-   ASSERT_TRUE(finish_levels(x, 1, 1));
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(finish_levels(game, 1, 1));
    const Clock::time_point banner_seen = Clock::now();
    EXPECT_TRUE(silent_between(heard, after(banner_seen, 0.3), after(banner_seen, 0.9), "banner"));
-   ASSERT_TRUE(finish_levels(x, 2, 4));
-   ASSERT_TRUE(shows(x, harness::scary_screen(false), "scary", 3.0));
+   ASSERT_TRUE(finish_levels(game, 2, 4));
+   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary", 3.0));
    EXPECT_TRUE(sounds_after(heard, Clock::now(), "the scream"));
 }
 
 // The jingle sounds after level 1; the scary screen comes without its scream, then its contact
 // line, and Return ends the game.
-void expect_silent_scary_screen(harness::GameProcess &game, harness::XClient &x,
-                                harness::Recording &heard)
+void expect_silent_scary_screen(GameDriver &game, harness::Recording &heard)
 {
-   ASSERT_TRUE(reach_menu(x));
-   ASSERT_TRUE(press(x, MenuButton::start));
-   ASSERT_TRUE(finish_levels(x, 1, 1));
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
-   ASSERT_TRUE(finish_levels(x, 2, 4));
-   ASSERT_TRUE(shows(x, harness::scary_screen(false), "scary", 3.0));
+   ASSERT_TRUE(finish_levels(game, 2, 4));
+   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary", 3.0));
    const Clock::time_point scary_seen = Clock::now();
    EXPECT_TRUE(silent_between(heard, after(scary_seen, 0.3), after(scary_seen, 2.5), "scary"));
-   ASSERT_TRUE(shows(x, harness::scary_screen(true), "scary_contact", 8.0));
-   x.tap_key(XK_Return);
-   const std::optional<harness::ExitStatus> status = game.wait(5.0);
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 8.0));
+   game.x().tap_key(XK_Return);
+   const std::optional<harness::ExitStatus> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
 }
 
-void expect_silent_cue(harness::GameProcess &game, harness::XClient &x, const asset_case &c,
-                       harness::Recording &heard)
+void expect_silent_cue(GameDriver &game, const asset_case &c, harness::Recording &heard)
 {
    switch (c.file.read_at) {
    case reach::menu_music:
-      expect_silent_menu(game, x, heard);
+      expect_silent_menu(game, heard);
       break;
    case reach::game_over_music:
-      expect_silent_game_over(game, x, heard);
+      expect_silent_game_over(game, heard);
       break;
    case reach::jingle:
-      expect_silent_banner(x, heard);
+      expect_silent_banner(game, heard);
       break;
    case reach::scream:
-      expect_silent_scary_screen(game, x, heard);
+      expect_silent_scary_screen(game, heard);
       break;
    default:
       FAIL() << c.file.path << " is no sound";
    }
-   EXPECT_EQ(harness::game_lines(game.stderr_text()), std::vector<std::string>{})
+   EXPECT_EQ(harness::game_lines(game.process().stderr_text()), std::vector<std::string>{})
       << "the game said";
 }
 
@@ -496,8 +403,7 @@ TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
    GameFolder folder;
    if (plays_levels(c.file.read_at)) {
       for (int level = 1; level <= 4; ++level) {
-         const std::string file =
-            std::string("BITMAP/") + static_cast<char>('a' + level - 1) + ".bmp";
+         const std::string file = levels[level - 1].image_file;
          if (file != c.file.path)
             folder.replace(file, bmp_bytes(fixture_level(level)));
       }
@@ -512,20 +418,16 @@ TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
    std::optional<harness::Recording> heard;
    if (sound)
       heard.emplace(harness::servers().sound());
-   harness::GameProcess::Options options;
-   options.executable = folder.path() + "/steadyhand";
-   options.working_dir = folder.path();
-   harness::GameProcess game(options);
-   harness::XClient x;
+   GameDriver game(harness::game_in(folder.path()));
 
    if (sound)
-      expect_silent_cue(game, x, c, *heard);
+      expect_silent_cue(game, c, *heard);
    else if (c.damage == harm::missing)
-      expect_named_at_start_up(game, x, c);
+      expect_named_at_start_up(game, c);
    else if (c.file.read_at == reach::scary_screen)
-      expect_black_scary_screen(game, x, c);
+      expect_black_scary_screen(game, c);
    else
-      expect_named_when_read(game, x, c);
+      expect_named_when_read(game, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, AssetFailure, ::testing::ValuesIn(every_case()), case_name);

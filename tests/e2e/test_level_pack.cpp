@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
-#include "install.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
@@ -32,12 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using harness::run_merged;
-
-// How a grab differs from what was expected; the pictures are saved beside the test's output.
-std::string differs(const harness::Picture &shown, const harness::Picture &expected)
-{
-   return harness::same_picture(shown, expected).message();
-}
 
 std::set<std::string> entries(const fs::path &folder)
 {
@@ -74,8 +65,7 @@ harness::Picture pack_picture(int level)
 // Writes pictures as BMP files through the library, as a player's paint program would.
 void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
 {
-   ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
-   set_color_depth(32);
+   ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    for (const auto &[path, picture] : pictures) {
       BITMAP *bitmap = create_bitmap_ex(32, picture.width(), picture.height());
       for (int y = 0; y < picture.height(); ++y)
@@ -87,7 +77,6 @@ void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
       EXPECT_EQ(save_bitmap(path.c_str(), bitmap, nullptr), 0) << path;
       destroy_bitmap(bitmap);
    }
-   allegro_exit();
 }
 
 void make_pack(const fs::path &folder)
@@ -174,12 +163,11 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    const std::string name = "-my levels\n(four)";
    const fs::path pack = fs::path(*stage_) / name;
    make_pack(pack);
-   harness::GameProcess game(options_for({"--", name}));
-   harness::XClient x;
-   ASSERT_TRUE(x.wait_for_window(10)) << game.stderr_text();
+   harness::GameDriver game(options_for({"--", name}), {{pack.string(), data().string()}});
+   ASSERT_TRUE(game.x().wait_for_window(10)) << game.process().stderr_text();
 
    // The game runs in a private folder of links: the pack's levels, the installed rest.
-   const pid_t child = game_of(game.pid(), executable());
+   const pid_t child = game_of(game.process().pid(), executable());
    ASSERT_NE(child, 0) << "the launcher started no game";
    const std::set<std::string> folders = entries(tmp_);
    ASSERT_EQ(folders.size(), 1u);
@@ -191,46 +179,21 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    EXPECT_EQ(fs::read_symlink(work / "SOUND/onestop.mid", error), data() / "SOUND/onestop.mid");
 
    // The installed menu; Start lit, then held until the first level shows.
-   const harness::Point middle = harness::window_middle();
-   ASSERT_TRUE(x.wait_for_pointer(middle.x, middle.y, 5.0));
-   x.wait_for_pointer_still(0.1, 3.0);
-   harness::Picture shown;
-   const harness::Picture menu = harness::Picture::load(data() / menu_picture);
-   ASSERT_TRUE(x.wait_for_picture(menu, 10.0, &shown)) << differs(shown, menu);
-   harness::Picture lit = menu;
-   const menu_button &start = harness::button_layout(harness::MenuButton::start);
-   harness::draw_masked(lit, harness::Picture::load(data() / start.lit_file), start.sprite_corner.x,
-                        start.sprite_corner.y);
-   const screen_point on_start = harness::middle_of(start.area);
-   x.move(100, middle.y);
-   harness::sleep_for(0.03);
-   x.move(100, on_start.y);
-   harness::sleep_for(0.03);
-   x.move(on_start.x, on_start.y);
-   ASSERT_TRUE(x.wait_for_picture(lit, 5.0, &shown)) << differs(shown, lit);
-   x.button_down();
-   harness::wait_until([&] { return x.grab() != lit; }, 5.0, 0.02);
-   x.button_up();
-
+   ASSERT_TRUE(game.wait_for_menu());
+   ASSERT_TRUE(game.click(harness::MenuButton::start));
    for (int level = 1; level <= level_count; ++level) {
-      const harness::Picture expected = harness::labelled_level(pack_picture(level), level);
-      ASSERT_TRUE(x.wait_for_picture(expected, 10.0, &shown))
-         << "level " << level << ": " << differs(shown, expected);
-      ASSERT_TRUE(x.wait_for_pointer(start_point.x, start_point.y, 5.0)) << "level " << level;
-      x.wait_for_pointer_still(0.1, 3.0);
+      ASSERT_TRUE(game.wait_for_level(level));
       // Straight up the pack's column, a pixel a move.
       for (int y = start_point.y; y >= finish_row; --y)
-         x.move(start_point.x, y);
+         game.x().move(start_point.x, y);
    }
 
    // The installed last screen; once its contact line shows, a key ends the game.
-   const harness::Picture last = harness::Picture::load(data() / scary_picture);
-   ASSERT_TRUE(x.wait_for_picture(last, 10.0, &shown)) << differs(shown, last);
-   ASSERT_TRUE(harness::wait_until([&] { return x.grab() != last; }, 10.0, 0.1));
-   x.tap_key(XK_Return);
-   const std::optional<harness::ExitStatus> status = game.wait(10.0);
-   ASSERT_TRUE(status.has_value()) << "the game still runs after the last key";
-   EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
+   ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary"));
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 10.0));
+   game.x().tap_key(XK_Return);
+   ASSERT_TRUE(game.wait_for_clean_exit());
    EXPECT_EQ(entries(tmp_), std::set<std::string>()) << "the private folder was left behind";
 }
 

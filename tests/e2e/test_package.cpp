@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
@@ -240,39 +239,16 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
       harness::GameProcess::Options options;
       options.executable = "/usr/games/steadyhand";
       options.working_dir = work_;
-      harness::GameProcess game(options);
-      harness::XClient x;
-      ASSERT_TRUE(x.wait_for_window(10)) << game.stderr_text();
-      const std::string proc = "/proc/" + std::to_string(game.pid());
+      harness::GameDriver game(options, {{"/usr/share/games/steadyhand"}});
+      ASSERT_TRUE(game.x().wait_for_window(10)) << game.process().stderr_text();
+      const std::string proc = "/proc/" + std::to_string(game.process().pid());
       EXPECT_EQ(link_target(proc + "/exe"), "/usr/lib/games/steadyhand/steadyhand");
       EXPECT_EQ(link_target(proc + "/cwd"), "/usr/share/games/steadyhand");
 
-      const harness::Picture menu =
-         harness::Picture::load("/usr/share/games/steadyhand/BITMAP/menu.bmp");
-      harness::Picture shown;
-      x.wait_for_picture(menu, 10.0, &shown);
-      EXPECT_SAME_PICTURE(shown, menu);
-
-      // Exit lit, then the button held until the game answers, as a hand holds it: while the
-      // menu redraws its lit button on every pass, the library can miss a short press.
-      x.wait_for_pointer_still();
-      x.move(100, x.pointer().y);
-      harness::sleep_for(0.03);
-      x.move(100, 480);
-      harness::sleep_for(0.03);
-      x.move(400, 480);
-      harness::Picture lit = menu;
-      harness::draw_masked(
-         lit, harness::Picture::load("/usr/share/games/steadyhand/BITMAP/menu_exit.bmp"), 273, 438);
-      x.wait_for_picture(lit, 5.0, &shown);
-      EXPECT_SAME_PICTURE(shown, lit);
-      x.button_down();
-      std::optional<harness::ExitStatus> status = game.wait(5.0);
-      x.button_up();
-      if (!status)
-         status = game.wait(5.0);
-      ASSERT_TRUE(status.has_value()) << "the game still runs after Exit was clicked";
-      EXPECT_TRUE(status->ok()) << status->describe() << "\n" << game.stderr_text();
+      // The installed menu, and out through Exit.
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(harness::MenuButton::exit));
+      ASSERT_TRUE(game.wait_for_clean_exit());
    }
 
    // Purged, the packages leave nothing of theirs behind.

@@ -3,21 +3,21 @@
 // the path.
 #include <allegro.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
-#include "level_route.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using harness::draw_level_pack;
+using harness::quick_hand;
+using harness::quick_hand_moves;
 
 struct quick_case {
    const char *name;
@@ -30,9 +30,8 @@ struct quick_case {
 ::testing::AssertionResult plan(const std::string &picture, quick_hand kind,
                                 std::vector<screen_point> &steps)
 {
-   const bool mine = system_driver == nullptr;
-   if (mine)
-      install_allegro(SYSTEM_NONE, &errno, atexit);
+   if (!harness::start_allegro())
+      return ::testing::AssertionFailure() << "cannot start Allegro: " << allegro_error;
    set_color_depth(32);
    set_color_conversion(COLORCONV_TOTAL);
    BITMAP *image = load_bitmap(picture.c_str(), nullptr);
@@ -41,8 +40,6 @@ struct quick_case {
                                                          << "cannot load " << picture;
    if (image)
       destroy_bitmap(image);
-   if (mine)
-      allegro_exit();
    return planned;
 }
 
@@ -71,16 +68,11 @@ TEST(QuickHands, SingleEventMovesAreJudgedByTheirWholeLine)
       const harness::Picture level = harness::labelled_level(harness::Picture::load(picture), 1);
       const harness::Picture banner = harness::under_banner(level, 1);
 
-      harness::GameProcess::Options options;
-      options.executable = folder.executable();
-      options.working_dir = folder.path();
-      harness::GameDriver game(options);
+      harness::GameDriver game(harness::game_in(folder.path()));
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(harness::MenuButton::start));
-      ASSERT_TRUE(game.wait_for_screen(level, "level"));
-      ASSERT_TRUE(game.x().wait_for_pointer(start_point.x, start_point.y, 5.0));
-      game.x().wait_for_pointer_still(0.1, 3.0);
-      walk_route(game.x(), steps);
+      ASSERT_TRUE(game.wait_for_level(1));
+      harness::walk_route(game.x(), steps);
       if (c.finished)
          EXPECT_TRUE(game.wait_for_screen(banner, "banner"));
       else

@@ -4,118 +4,19 @@
 // game's are suppressed by tests/valgrind/steadyhand.supp, where each says why.
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
-#include "level_route.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
 
 namespace {
 
-// memcheck runs the game some 20 to 50 times slower, more on a busy machine.
-const double screen_timeout_s = 240.0;
-const int valgrind_error_status = 99;
 const char *const game_sources[] = {"main.cpp", "levels.cpp", "menus.cpp", "feedback.cpp",
                                     "assets.cpp"};
-
-// The game under memcheck, driven as GameDriver drives it, with waits long enough for it.
-class GameUnderValgrind {
-  public:
-   explicit GameUnderValgrind(const std::string &log_path) : game_(options(log_path)) {}
-
-   harness::XClient &x() { return x_; }
-   harness::GameProcess &process() { return game_; }
-
-   ::testing::AssertionResult shows(const harness::Picture &expected, const std::string &what)
-   {
-      harness::Picture last;
-      if (x_.wait_for_picture(expected, screen_timeout_s, &last))
-         return ::testing::AssertionSuccess();
-      return harness::same_picture(last, expected, harness::current_test_name() + "." + what)
-             << "\n(" << what << ")";
-   }
-
-   // Through the left margin, where no button lies, one axis at a time.
-   void steer_to(int x, int y)
-   {
-      x_.move(100, x_.pointer().y);
-      harness::sleep_for(0.1);
-      x_.move(100, y);
-      harness::sleep_for(0.1);
-      x_.move(x, y);
-   }
-
-   // Lights a button by steering onto it, then holds the left button until the screen changes.
-   ::testing::AssertionResult click(int x, int y, const harness::Picture &lit,
-                                    const std::string &what)
-   {
-      steer_to(x, y);
-      if (::testing::AssertionResult shown = shows(lit, what); !shown)
-         return shown;
-      x_.button_down();
-      harness::wait_until([&] { return !game_.running() || x_.grab() != lit; }, screen_timeout_s,
-                          0.1);
-      x_.button_up();
-      return ::testing::AssertionSuccess();
-   }
-
-   ::testing::AssertionResult level(int number)
-   {
-      if (::testing::AssertionResult shown =
-             shows(harness::level_screen(number), "level" + std::to_string(number));
-          !shown)
-         return shown;
-      if (!x_.wait_for_pointer(start_point.x, start_point.y, screen_timeout_s))
-         return ::testing::AssertionFailure() << "pointer left at " << x_.pointer();
-      x_.wait_for_pointer_still(0.5, screen_timeout_s);
-      return ::testing::AssertionSuccess();
-   }
-
-   ::testing::AssertionResult fail_level_one()
-   {
-      const harness::Picture image = harness::game_picture(levels[0].image_file);
-      const uint32_t path = image.at(start_point.x, start_point.y);
-      for (int x = start_point.x - 1; x >= 0; --x) {
-         x_.move(x, start_point.y);
-         if (image.at(x, start_point.y) != path)
-            return ::testing::AssertionSuccess();
-      }
-      return ::testing::AssertionFailure() << "no wall left of level 1's start";
-   }
-
-   ::testing::AssertionResult play_level_one()
-   {
-      const std::vector<screen_point> route =
-         level_file_route(std::string(GAME_DIR "/") + levels[0].image_file);
-      if (route.empty())
-         return ::testing::AssertionFailure() << "no route through level 1";
-      walk_route(x_, route);
-      return ::testing::AssertionSuccess();
-   }
-
-  private:
-   static harness::GameProcess::Options options(const std::string &log_path)
-   {
-      harness::GameProcess::Options o;
-      o.executable = "valgrind";
-      o.args = {"--error-exitcode=" + std::to_string(valgrind_error_status),
-                "--leak-check=full",
-                "--num-callers=40",
-                "--suppressions=" TEST_SOURCE_DIR "/valgrind/steadyhand.supp",
-                "--log-file=" + log_path,
-                GAME_DIR "/steadyhand"};
-      return o;
-   }
-
-   harness::GameProcess game_;
-   harness::XClient x_;
-};
 
 // The loss records memcheck calls definitely lost whose stack passes through the game's code.
 std::vector<std::string> lost_by_the_game(const std::string &log)
@@ -166,39 +67,24 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
       harness::output_path(harness::current_test_name() + ".valgrind.log");
    using harness::MenuButton;
    {
-      GameUnderValgrind game(log_path);
-      ASSERT_TRUE(game.x().wait_for_window(screen_timeout_s));
-      const harness::Point middle = harness::window_middle();
-      ASSERT_TRUE(game.x().wait_for_pointer(middle.x, middle.y, screen_timeout_s));
-      game.x().wait_for_pointer_still(0.5, screen_timeout_s);
-      ASSERT_TRUE(game.shows(harness::menu_screen(MenuButton::none), "menu"));
+      harness::GameDriver game(harness::under_valgrind(log_path), {}, harness::valgrind_pace);
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(MenuButton::help));
+      ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
+      ASSERT_TRUE(game.click_back());
+      ASSERT_TRUE(game.click(MenuButton::start));
 
-      const screen_point help = harness::middle_of(harness::button_layout(MenuButton::help).area);
-      const screen_point back = harness::middle_of(back_button.area);
-      const screen_point start = harness::middle_of(harness::button_layout(MenuButton::start).area);
-      ASSERT_TRUE(game.click(help.x, help.y, harness::menu_screen(MenuButton::help), "help_lit"));
-      ASSERT_TRUE(game.shows(harness::help_screen(false), "help"));
-      ASSERT_TRUE(game.click(back.x, back.y, harness::help_screen(true), "back_lit"));
-      ASSERT_TRUE(
-         game.click(start.x, start.y, harness::menu_screen(MenuButton::start), "start_lit"));
-
-      ASSERT_TRUE(game.level(1));
-      ASSERT_TRUE(game.fail_level_one());
-      ASSERT_TRUE(game.shows(harness::game_over_screen(), "game_over"));
+      ASSERT_TRUE(game.wait_for_level(1));
+      ASSERT_TRUE(game.lose_level(1));
       game.x().tap_key(XK_Return);
-      ASSERT_TRUE(game.level(1));
-      ASSERT_TRUE(game.play_level_one());
-      ASSERT_TRUE(game.shows(harness::banner_screen(1), "banner1"));
-      ASSERT_TRUE(game.level(2));
+      ASSERT_TRUE(game.wait_for_level(1));
+      ASSERT_TRUE(game.play_level(1));
+      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1"));
+      ASSERT_TRUE(game.wait_for_level(2));
 
       // Escape held ends the run; the game-over screen takes the same Escape, and play ends.
-      game.x().key_down(XK_Escape);
-      const std::optional<harness::ExitStatus> status = game.process().wait(screen_timeout_s);
-      game.x().key_up(XK_Escape);
-      ASSERT_TRUE(status.has_value())
-         << "the game still ran " << screen_timeout_s << " s after Escape went down";
-      EXPECT_EQ(status->describe(), "exit code 0")
-         << "(" << valgrind_error_status << ": memcheck found errors; see " << log_path << ")";
+      ASSERT_TRUE(game.escape_to_exit()) << "(" << harness::valgrind_error_status
+                                         << ": memcheck found errors; see " << log_path << ")";
    }
 
    const std::string log = harness::read_file(log_path);

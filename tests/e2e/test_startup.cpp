@@ -107,8 +107,8 @@ TEST(Startup, OpensTheMenuInAnExact800By600WindowAndEndsByItsExitButton)
       harness::GameProcess::Options options;
       options.args = c.args;
       options.env = c.env;
-      harness::GameProcess game(options);
-      harness::XClient x;
+      harness::GameDriver game(options);
+      harness::XClient &x = game.x();
       ASSERT_TRUE(x.wait_for_window(10))
          << "no 800x600 window; viewable windows: " << joined(viewable_windows(x));
       EXPECT_EQ(joined(viewable_windows(x)), "800x600");
@@ -118,15 +118,9 @@ TEST(Startup, OpensTheMenuInAnExact800By600WindowAndEndsByItsExitButton)
       EXPECT_TRUE(x.wait_for_stable_screen(0.3, 5.0, &shown));
       EXPECT_TRUE(harness::same_picture(shown, menu, harness::current_test_name() + "." + c.name));
 
-      // Held until the game ends: the menu acts on the button being down over Exit, and a busy
-      // machine may let a short click come and go between two of the library's input batches.
-      x.move(400, 480);
-      x.button_down();
-      const auto status = game.wait(5.0);
-      x.button_up();
-      ASSERT_TRUE(status) << "the Exit button did not end the game";
-      EXPECT_EQ(status->describe(), "exit code 0");
-      EXPECT_EQ(joined(harness::game_lines(game.stderr_text())), "");
+      ASSERT_TRUE(game.click(harness::MenuButton::exit));
+      ASSERT_TRUE(game.wait_for_clean_exit());
+      EXPECT_EQ(joined(harness::game_lines(game.process().stderr_text())), "");
    }
 }
 

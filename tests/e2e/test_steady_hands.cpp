@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
-#include "level_route.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
 namespace {
+
+using harness::draw_level_pack;
+using harness::hand_route;
+using harness::inside_route;
+using harness::level_file_route;
+using harness::walk_route;
 
 namespace fs = std::filesystem;
 

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "game_driver.h"
 #include "harness.h"
-#include "level_route.h"
-#include "wayland_session.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
 
 namespace {
+
+using harness::level_file_route;
 
 using harness::Compositor;
 using harness::MenuButton;

@@ -4,8 +4,8 @@
 #include <X11/keysym.h>
 #include <allegro.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <sys/stat.h>
+
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -13,37 +13,16 @@
 #include <vector>
 
 #include "level_route.h"
+#include "tool_allegro.h"
 
 namespace harness {
 
 namespace {
 
-// Allegro without a display, for drawing and loading in this process; left as it was found.
-class PictureAllegro {
-  public:
-   PictureAllegro() : mine_(system_driver == nullptr)
-   {
-      if (mine_ && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-         throw std::runtime_error("install_allegro(SYSTEM_NONE) failed");
-   }
-   ~PictureAllegro()
-   {
-      if (mine_)
-         allegro_exit();
-   }
-   PictureAllegro(const PictureAllegro &) = delete;
-   PictureAllegro &operator=(const PictureAllegro &) = delete;
-
-  private:
-   bool mine_;
-};
-
 // Left of every button on the menu and the help screen.
 const int margin_x = 100;
 
 const uint32_t mask_pink = 0xFF00FF;
-const uint32_t notice_red = 0xFF0000;
-const uint32_t notice_orange = 0xFFC864;
 
 const level_entry &level_of(int level)
 {
@@ -52,8 +31,23 @@ const level_entry &level_of(int level)
    return levels[level - 1];
 }
 
-// The build's default STEADYHAND_CONTACT.
-const std::string contact_line = "steadyhand@example.org";
+// The library's font is 8 pixels a glyph each way.
+const int glyph_size = 8;
+
+// Where the game writes `text` centred across the window at `row`, as the library centres it.
+screen_box centred_text(const std::string &text, int row)
+{
+   const int width = static_cast<int>(text.size()) * glyph_size;
+   const int left = window_width / 2 - width / 2;
+   return {left, row, left + width - 1, row + glyph_size - 1};
+}
+
+void draw_centred(Picture &onto, const std::string &text, int row, uint32_t fg, uint32_t bg)
+{
+   draw_text(onto, text, centred_text(text, row).left, row, fg, bg);
+}
+
+const char banner_text[] = "COMPLETED";
 
 }  // namespace
 
@@ -79,17 +73,60 @@ const char *button_name(MenuButton button)
    return button == MenuButton::none ? "none" : button_layout(button).label;
 }
 
-Picture game_picture(const std::string &file)
+std::string GameFiles::path(const std::string &file) const
+{
+   if (folders.empty())
+      throw std::invalid_argument("no folder to find " + file + " in");
+   for (const std::string &folder : folders) {
+      struct stat found;
+      if (stat((folder + "/" + file).c_str(), &found) == 0)
+         return folder + "/" + file;
+   }
+   return folders.back() + "/" + file;
+}
+
+GameFiles built_files()
+{
+   return {{GAME_DIR}};
+}
+
+GameProcess::Options game_in(const std::string &folder)
+{
+   GameProcess::Options options;
+   options.executable = folder + "/steadyhand";
+   options.working_dir = folder;
+   return options;
+}
+
+GameProcess::Options under_valgrind(const std::string &log_path, GameProcess::Options game)
+{
+   game.args.insert(game.args.begin(),
+                    {"--error-exitcode=" + std::to_string(valgrind_error_status),
+                     "--leak-check=full", "--num-callers=40",
+                     "--suppressions=" TEST_SOURCE_DIR "/valgrind/steadyhand.supp",
+                     "--log-file=" + log_path, game.executable});
+   game.executable = "valgrind";
+   return game;
+}
+
+Picture game_picture(const std::string &file, const GameFiles &files)
 {
    // Loading through the library takes a good part of a second per picture, and the same few
-   // pictures make up every screen.
+   // pictures make up every screen. A copy of the game's folder may replace a file under the
+   // same path, so the file's identity is part of the key.
    static std::mutex loading;
    static std::map<std::string, Picture> loaded;
+   const std::string path = files.path(file);
+   struct stat found {};
+   stat(path.c_str(), &found);
+   const std::string key = path + "@" + std::to_string(found.st_ino) + "." +
+                           std::to_string(found.st_mtim.tv_sec) + "." +
+                           std::to_string(found.st_mtim.tv_nsec);
    const std::lock_guard<std::mutex> lock(loading);
-   auto found = loaded.find(file);
-   if (found == loaded.end())
-      found = loaded.emplace(file, Picture::load(GAME_DIR "/" + file)).first;
-   return found->second;
+   auto known = loaded.find(key);
+   if (known == loaded.end())
+      known = loaded.emplace(key, Picture::load(path)).first;
+   return known->second;
 }
 
 void draw_masked(Picture &onto, const Picture &sprite, int x, int y)
@@ -102,7 +139,8 @@ void draw_masked(Picture &onto, const Picture &sprite, int x, int y)
 
 void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg)
 {
-   const PictureAllegro allegro;
+   if (!start_allegro())
+      throw std::runtime_error(std::string("draw_text: cannot start Allegro: ") + allegro_error);
    const auto colour = [](uint32_t rgb) {
       return makecol32(rgb >> 16, (rgb >> 8) & 255, rgb & 255);
    };
@@ -116,71 +154,81 @@ void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg
             onto.set(x + gx, y + gy, drawn.at(gx, gy));
 }
 
-Picture menu_screen(MenuButton lit)
+Picture menu_screen(MenuButton lit, const GameFiles &files)
 {
-   Picture screen = game_picture(menu_picture);
+   Picture screen = game_picture(menu_picture, files);
    if (lit != MenuButton::none) {
       const menu_button &place = button_layout(lit);
-      draw_masked(screen, game_picture(place.lit_file), place.sprite_corner.x,
+      draw_masked(screen, game_picture(place.lit_file, files), place.sprite_corner.x,
                   place.sprite_corner.y);
    }
    return screen;
 }
 
-Picture help_screen(bool back_lit)
+Picture help_screen(bool back_lit, const GameFiles &files)
 {
-   Picture screen = game_picture(help_picture);
+   Picture screen = game_picture(help_picture, files);
    if (back_lit)
-      draw_masked(screen, game_picture(back_button.lit_file), back_button.sprite_corner.x,
+      draw_masked(screen, game_picture(back_button.lit_file, files), back_button.sprite_corner.x,
                   back_button.sprite_corner.y);
    return screen;
 }
 
 Picture labelled_level(Picture picture, int level)
 {
-   draw_text(picture, "LEVEL " + std::to_string(level), label_box.left, label_box.top, 0x0000FF,
-             notice_orange);
+   draw_text(picture, "LEVEL " + std::to_string(level), label_box.left, label_box.top, label_ink,
+             notice_paper);
    return picture;
 }
 
 Picture under_banner(Picture shown, int level)
 {
    const uint32_t red = static_cast<uint32_t>(level_of(level).banner_red);
-   draw_text(shown, "COMPLETED", 364, 250, red << 16 | 0x00FF00, 0x64699B);
+   draw_centred(shown, banner_text, banner_row, red << 16 | banner_green_blue, banner_paper);
    return shown;
 }
 
-Picture level_screen(int level)
+Picture level_screen(int level, const GameFiles &files)
 {
-   return labelled_level(game_picture(level_of(level).image_file), level);
+   return labelled_level(game_picture(level_of(level).image_file, files), level);
 }
 
-Picture banner_screen(int level)
+Picture banner_screen(int level, const GameFiles &files)
 {
-   return under_banner(level_screen(level), level);
+   return under_banner(level_screen(level, files), level);
 }
 
 Picture game_over_screen()
 {
    Picture screen(window_width, window_height, 0x000000);
-   draw_text(screen, "GAME OVER", 364, 300, notice_red, notice_orange);
-   draw_text(screen, "try again: ENTER", 336, 330, notice_red, notice_orange);
+   draw_centred(screen, "GAME OVER", game_over_row, notice_ink, notice_paper);
+   draw_centred(screen, "try again: ENTER", try_again_row, notice_ink, notice_paper);
    return screen;
 }
 
-Picture scary_screen(bool with_contact)
+Picture scary_screen(bool with_contact, const GameFiles &files)
 {
-   Picture screen = game_picture(scary_picture);
-   if (with_contact) {
-      draw_text(screen, contact_line,
-                (window_width - static_cast<int>(contact_line.size()) * 8) / 2, 50, notice_red,
-                notice_orange);
-   }
+   Picture screen = game_picture(scary_picture, files);
+   if (with_contact)
+      draw_contact_line(screen);
    return screen;
+}
+
+void draw_contact_line(Picture &onto)
+{
+   draw_centred(onto, contact_line, contact_row, notice_ink, notice_paper);
+}
+
+screen_box banner_area()
+{
+   const screen_box text = centred_text(banner_text, banner_row);
+   return {text.left - glyph_size, text.top - glyph_size / 2, text.right + glyph_size,
+           text.bottom + glyph_size / 2};
 }
 
 PointerPicture library_arrow()
 {
+   leave_displayless_allegro();
    if (system_driver)
       throw std::logic_error("library_arrow: Allegro is already installed in this process");
    if (allegro_init() != 0)
@@ -196,28 +244,36 @@ PointerPicture library_arrow()
    return arrow;
 }
 
-GameDriver::GameDriver() = default;
+GameDriver::GameDriver() : GameDriver(GameProcess::Options{}) {}
 
-GameDriver::GameDriver(GameProcess::Options options) : game_(std::move(options)) {}
+GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
+    : game_(options), files_(files.folders.empty() ? GameFiles{{options.working_dir}} : files),
+      pace_(pace)
+{
+}
 
 ::testing::AssertionResult GameDriver::wait_for_menu()
 {
-   if (!x_.wait_for_window(10.0))
-      return ::testing::AssertionFailure() << "the game opened no " << window_width << " x "
-                                           << window_height << " window in 10 s";
+   if (!x_.wait_for_window(pace_.window_s))
+      return ::testing::AssertionFailure()
+             << "the game opened no " << window_width << " x " << window_height << " window in "
+             << pace_.window_s << " s; " << ended_how();
    // Start-up moves the pointer to the window's middle, between the buttons, but the library
    // makes that move only if the pointer is in the window by then, which a window manager on a
    // busy machine may not yet have placed under it. The move goes out before the menu's first
    // frame on the game's one X connection: once the menu shows, it has been made or passed over.
-   const ::testing::AssertionResult menu = wait_for_screen(menu_screen(MenuButton::none), "menu");
+   const ::testing::AssertionResult menu =
+      wait_for_screen(menu_screen(MenuButton::none, files_), "menu");
    if (menu)
-      x_.wait_for_pointer_still(0.1, 3.0);
+      x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return menu;
 }
 
 ::testing::AssertionResult GameDriver::wait_for_screen(const Picture &expected,
                                                        const std::string &what, double timeout_s)
 {
+   if (timeout_s <= 0)
+      timeout_s = pace_.screen_s;
    Picture last;
    try {
       if (x_.wait_for_picture(expected, timeout_s, &last))
@@ -251,11 +307,10 @@ void GameDriver::steer_to(int x, int y)
 {
    // Each leg in an input batch of its own, so the library never merges two legs into one
    // diagonal jump.
-   const double batch_s = 0.03;
    x_.move(margin_x, x_.pointer().y);
-   sleep_for(batch_s);
+   sleep_for(pace_.leg_s);
    x_.move(margin_x, y);
-   sleep_for(batch_s);
+   sleep_for(pace_.leg_s);
    x_.move(x, y);
 }
 
@@ -277,7 +332,7 @@ void GameDriver::steer_to(int x, int y)
 
 ::testing::AssertionResult GameDriver::light(MenuButton button)
 {
-   return light_at(middle_of(button_layout(button).area), menu_screen(button),
+   return light_at(middle_of(button_layout(button).area), menu_screen(button, files_),
                    std::string("menu_") + button_name(button) + "_lit");
 }
 
@@ -285,20 +340,20 @@ void GameDriver::steer_to(int x, int y)
 {
    const ::testing::AssertionResult lit = light(button);
    if (lit)
-      press_until_answered(menu_screen(button));
+      press_until_answered(menu_screen(button, files_));
    return lit;
 }
 
 ::testing::AssertionResult GameDriver::light_back()
 {
-   return light_at(middle_of(back_button.area), help_screen(true), "help_back_lit");
+   return light_at(middle_of(back_button.area), help_screen(true, files_), "help_back_lit");
 }
 
 ::testing::AssertionResult GameDriver::click_back()
 {
    const ::testing::AssertionResult lit = light_back();
    if (lit)
-      press_until_answered(help_screen(true));
+      press_until_answered(help_screen(true, files_));
    return lit;
 }
 
@@ -314,27 +369,27 @@ void GameDriver::press_until_answered(const Picture &shown)
       }
    };
    x_.button_down();
-   wait_until(answered, 5.0, 0.02);
+   wait_until(answered, pace_.screen_s, 0.02);
    x_.button_up();
 }
 
 ::testing::AssertionResult GameDriver::wait_for_level(int level)
 {
    const ::testing::AssertionResult shown =
-      wait_for_screen(level_screen(level), "level" + std::to_string(level));
+      wait_for_screen(level_screen(level, files_), "level" + std::to_string(level));
    if (!shown)
       return shown;
-   if (!x_.wait_for_pointer(start_point.x, start_point.y, 5.0))
+   if (!x_.wait_for_pointer(start_point.x, start_point.y, pace_.screen_s))
       return ::testing::AssertionFailure()
              << "level " << level << " left the pointer at " << x_.pointer()
              << ", not on the start point (" << start_point.x << ", " << start_point.y << ")";
-   x_.wait_for_pointer_still(0.1, 3.0);
+   x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult GameDriver::play_level(int level)
 {
-   const std::string path = std::string(GAME_DIR "/") + level_of(level).image_file;
+   const std::string path = files_.path(level_of(level).image_file);
    const std::vector<screen_point> route = level_file_route(path);
    if (route.empty())
       return ::testing::AssertionFailure()
@@ -345,7 +400,7 @@ void GameDriver::press_until_answered(const Picture &shown)
 
 ::testing::AssertionResult GameDriver::fail_level(int level)
 {
-   const Picture image = game_picture(level_of(level).image_file);
+   const Picture image = game_picture(level_of(level).image_file, files_);
    const uint32_t path_colour = image.at(start_point.x, start_point.y);
    for (int x = start_point.x - 1; x >= 0; --x) {
       x_.move(x, start_point.y);
@@ -380,6 +435,8 @@ std::string GameDriver::ended_how()
 
 ::testing::AssertionResult GameDriver::wait_for_clean_exit(double timeout_s)
 {
+   if (timeout_s <= 0)
+      timeout_s = 2 * pace_.screen_s;
    const std::optional<ExitStatus> status = game_.wait(timeout_s);
    if (!status)
       return ::testing::AssertionFailure() << "the game still runs after " << timeout_s << " s";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game_process.h"
 #include "layout.h"
@@ -25,27 +26,62 @@ inline Point window_middle()
    return {window_width / 2, window_height / 2};
 }
 
+// --- where the game's files are ---
+
+// The folders the game reads its files from, the first that holds a file giving it: one folder
+// for the build tree, a copy of it or an installed prefix's data; a pack's folder before the
+// installed data, as the launcher lays a pack over the installed game.
+struct GameFiles {
+   std::vector<std::string> folders;
+   // The file's path in the first folder that holds it (in the last when none does).
+   std::string path(const std::string &file) const;
+};
+// The build tree's game folder.
+GameFiles built_files();
+
+// The game as found in `folder`, started there.
+GameProcess::Options game_in(const std::string &folder);
+// `game` under valgrind's memcheck, its findings in `log_path`; memcheck's own status for its
+// findings is valgrind_error_status.
+const int valgrind_error_status = 99;
+GameProcess::Options under_valgrind(const std::string &log_path, GameProcess::Options game = {});
+
+// How long the driver waits for the game and how it spaces a steer's legs: the game's own pace,
+// or memcheck's, which runs the game some 20 to 50 times slower, more on a busy machine.
+struct Pace {
+   double screen_s;  // for a screen, the pointer or the game's end
+   double window_s;  // for the window to open
+   double leg_s;     // between a steer's legs, each in an input batch of its own
+   double still_s;   // how long the pointer must rest to count as still
+};
+const Pace game_pace{5.0, 10.0, 0.03, 0.1};
+const Pace valgrind_pace{240.0, 240.0, 0.1, 0.5};
+
 // --- what the screens should show ---
 
-// A picture of the game's folder, named as layout.h names it, e.g. menu_picture.
-Picture game_picture(const std::string &file);
+// A picture of the game's files, named as layout.h names it, e.g. menu_picture.
+Picture game_picture(const std::string &file, const GameFiles &files = built_files());
 // Draws `sprite` onto `onto` with its corner at (x, y); its pink (255, 0, 255) pixels let the
 // picture below show through.
 void draw_masked(Picture &onto, const Picture &sprite, int x, int y);
 // Writes `text` in the library's 8x8 font, each glyph cell `fg` on `bg`, from (x, y) rightwards.
 void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg);
 
-Picture menu_screen(MenuButton lit);
-Picture help_screen(bool back_lit);
+Picture menu_screen(MenuButton lit, const GameFiles &files = built_files());
+Picture help_screen(bool back_lit, const GameFiles &files = built_files());
 // `picture` as the game shows it as level `level`: "LEVEL n" written into the label box.
 Picture labelled_level(Picture picture, int level);
 // Level `level`'s screen `shown` under the COMPLETED banner, whose red differs between levels.
 Picture under_banner(Picture shown, int level);
 // Level 1 to 4 of the game's own: its image with "LEVEL n" in its box.
-Picture level_screen(int level);
-Picture banner_screen(int level);
+Picture level_screen(int level, const GameFiles &files = built_files());
+Picture banner_screen(int level, const GameFiles &files = built_files());
 Picture game_over_screen();
-Picture scary_screen(bool with_contact);
+Picture scary_screen(bool with_contact, const GameFiles &files = built_files());
+// Writes the last screen's contact line onto `onto`, as the game writes it.
+void draw_contact_line(Picture &onto);
+// The COMPLETED banner with a margin of the level around it.
+screen_box banner_area();
 
 // The pointer picture the library shows when the game has set none of its own, as the library
 // itself makes it; the mask colour marks the see-through pixels.
@@ -64,19 +100,24 @@ PointerPicture library_arrow();
 class GameDriver {
   public:
    GameDriver();
-   // The game started with other options, e.g. from a copy of its folder.
-   explicit GameDriver(GameProcess::Options options);
+   // The game started with other options, e.g. game_in a copy of its folder, through the
+   // launcher or under_valgrind; its screens composed from `files` (none: the folder it starts
+   // in) and waited for at `pace`.
+   explicit GameDriver(GameProcess::Options options, GameFiles files = {}, Pace pace = game_pace);
 
    XClient &x() { return x_; }
    GameProcess &process() { return game_; }
+   const GameFiles &files() const { return files_; }
+   const Pace &pace() const { return pace_; }
 
    // The window open, the pointer where start-up left it, and the menu with nothing lit.
    ::testing::AssertionResult wait_for_menu();
 
-   // Waits until the window shows exactly `expected`; on a timeout the last grab is saved
-   // beside the test's output under `what`, and the message lists the differing pixels.
+   // Waits until the window shows exactly `expected`, for `timeout_s` or the pace's screen_s
+   // (0); on a timeout the last grab is saved beside the test's output under `what`, and the
+   // message lists the differing pixels.
    ::testing::AssertionResult wait_for_screen(const Picture &expected, const std::string &what,
-                                              double timeout_s = 5.0);
+                                              double timeout_s = 0);
    // Waits `settle_s`, then checks that the window shows `expected`: for a change that must
    // not happen. A failure is saved as wait_for_screen's is.
    ::testing::AssertionResult still_shows(const Picture &expected, const std::string &what,
@@ -104,10 +145,11 @@ class GameDriver {
    ::testing::AssertionResult lose_level(int level);
    // Holds Escape until the game has ended, which must be with status 0: a tap could fall
    // between two of the game's looks at the keyboard.
-   ::testing::AssertionResult escape_to_exit(double timeout_s = 10.0);
+   ::testing::AssertionResult escape_to_exit(double timeout_s = 0);
 
-   // Waits for the program to end and checks that it ended with status 0.
-   ::testing::AssertionResult wait_for_clean_exit(double timeout_s = 10.0);
+   // Waits for the program to end, for `timeout_s` or twice the pace's screen_s (0), and checks
+   // that it ended with status 0.
+   ::testing::AssertionResult wait_for_clean_exit(double timeout_s = 0);
 
   private:
    // Holds the left button down until the screen stops showing `shown` or the game ends, as a
@@ -124,6 +166,8 @@ class GameDriver {
 
    GameProcess game_;
    XClient x_;
+   GameFiles files_;
+   Pace pace_;
    int screens_checked_ = 0;
 };
 

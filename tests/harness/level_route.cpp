@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <queue>
@@ -16,7 +14,10 @@
 
 #include "path_line.h"
 #include "process.h"
+#include "tool_allegro.h"
 #include "x_session.h"
+
+namespace harness {
 
 namespace {
 
@@ -248,8 +249,7 @@ std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int fini
 
 std::vector<screen_point> level_file_route(const std::string &path, const route_plan &plan)
 {
-   const bool mine = system_driver == nullptr;
-   if (mine && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+   if (!start_allegro())
       return {};
    set_color_depth(32);
    set_color_conversion(COLORCONV_TOTAL);
@@ -258,16 +258,14 @@ std::vector<screen_point> level_file_route(const std::string &path, const route_
       route = plan ? plan(image) : hand_route(image, start_point, finish_row, label_box);
       destroy_bitmap(image);
    }
-   if (mine)
-      allegro_exit();
    return route;
 }
 
-void walk_route(harness::XClient &hand, const std::vector<screen_point> &route, double pace_s)
+void walk_route(XClient &hand, const std::vector<screen_point> &route, double pace_s)
 {
    for (size_t at = 0; at < route.size(); ++at) {
       if (at > 0 && pace_s > 0)
-         harness::sleep_for(pace_s);
+         sleep_for(pace_s);
       hand.move(route[at].x, route[at].y);
    }
 }
@@ -369,3 +367,5 @@ std::optional<hand_jump> longest_straight_move(BITMAP *image,
    }
    return best;
 }
+
+}  // namespace harness

@@ -16,8 +16,8 @@
 struct BITMAP;
 
 namespace harness {
+
 class XClient;
-}
 
 // Draws a pack of four levels with steadyhand-levels into `folder`, a fresh temporary folder;
 // fails with the tool's words when it draws none.
@@ -47,8 +47,7 @@ std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int fini
 
 // A route through the level picture in the file at `path`, from the game's start point into its
 // finish band around the level's label, as `plan` draws it (hand_route when none is given).
-// Empty when the file cannot be read or has no route. Installs Allegro without a display if it is
-// not installed, and leaves it as it was found.
+// Empty when the file cannot be read or has no route. Starts Allegro with start_allegro.
 using route_plan = std::function<std::vector<screen_point>(BITMAP *image)>;
 std::vector<screen_point> level_file_route(const std::string &path, const route_plan &plan = {});
 
@@ -99,5 +98,6 @@ enum class quick_hand {
 // Moves the real pointer through `route`, one pointer event a move, each move once the X server
 // has taken the one before, `pace_s` apart (none: as fast as the X server takes them). The game
 // judges every move it is sent, however late it reads them, so nothing waits for the game.
-void walk_route(harness::XClient &hand, const std::vector<screen_point> &route,
-                double pace_s = 0.0);
+void walk_route(XClient &hand, const std::vector<screen_point> &route, double pace_s = 0.0);
+
+}  // namespace harness

@@ -1,15 +1,17 @@
+// Pictures as 0xRRGGBB pixels: loading, comparing and saving them for a failed check.
 #include "picture.h"
 
 #include <allegro.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+
+#include "tool_allegro.h"
 
 namespace harness {
 
@@ -79,11 +81,9 @@ Picture Picture::from_bitmap(BITMAP *bitmap)
 
 Picture Picture::load(const std::string &path)
 {
-   const bool was_installed = system_driver != nullptr;
-   if (!was_installed) {
-      if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-         throw std::runtime_error("Picture::load: install_allegro(SYSTEM_NONE) failed");
-   }
+   if (!start_allegro())
+      throw std::runtime_error(std::string("Picture::load: cannot start Allegro: ") +
+                               allegro_error);
    const int old_depth = get_color_depth();
    const int old_conversion = get_color_conversion();
    set_color_depth(32);
@@ -100,8 +100,6 @@ Picture Picture::load(const std::string &path)
    } else {
       error = "Picture::load: Allegro cannot load " + path;
    }
-   if (!was_installed)
-      allegro_exit();
    if (!error.empty())
       throw std::runtime_error(error);
    return out;

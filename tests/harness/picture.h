@@ -32,10 +32,9 @@ class Picture {
    bool operator!=(const Picture &other) const { return !(*this == other); }
 
    // Loads a picture file through Allegro's load_bitmap (BMP, PCX, TGA, LBM), the same decoder
-   // the game uses, converted to 32-bit colour. Works whether or not Allegro is installed:
-   // if it is not, it installs Allegro with SYSTEM_NONE for the load and removes it after;
-   // if it is (in-process tests after allegro_init), it keeps the current colour depth and
-   // colour conversion. Throws std::runtime_error if the file cannot be loaded.
+   // the game uses, converted to 32-bit colour. Starts Allegro with start_allegro when it is
+   // not installed; an in-process test's own colour depth and conversion are kept. Throws
+   // std::runtime_error if the file cannot be loaded.
    static Picture load(const std::string &path);
    static Picture load_bmp(const std::string &path) { return load(path); }
    // Reads any Allegro bitmap (memory bitmap, or `screen` in an in-process test).

@@ -1,4 +1,4 @@
-// Allegro without a display, installed once and left for the process's exit to remove.
+// Allegro without a display, installed on first need and left for the process's exit to remove.
 #include "tool_allegro.h"
 
 #include <allegro.h>
@@ -10,13 +10,18 @@ namespace harness {
 
 bool start_allegro()
 {
-   static const bool started = [] {
-      if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-         return false;
-      set_color_depth(32);
+   if (system_driver)
       return true;
-   }();
-   return started;
+   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+      return false;
+   set_color_depth(32);
+   return true;
+}
+
+void leave_displayless_allegro()
+{
+   if (system_driver && system_driver->id == SYSTEM_NONE)
+      allegro_exit();
 }
 
 }  // namespace harness

@@ -169,7 +169,4 @@ class XClient {
    int height_ = 0;
 };
 
-// Kept for readers who look for an input class: the same thing.
-using XInput = XClient;
-
 }  // namespace harness

@@ -1,59 +1,41 @@
 // The pictures drawn by steadyhand-assets: sizes, the level paths the game steers along, the lit
 // buttons and the pointer sprite, and that drawing them twice gives the same bytes.
-#include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <list>
 #include <queue>
 #include <string>
 #include <vector>
 
+#include "picture.h"
+#include "temp_folder.h"
+
 namespace {
 
 const std::string game_dir = GAME_DIR;
-const int pink = 0xff00ff;
+const uint32_t pink = 0xff00ff;
 
-// A picture read through Allegro at 32 bits per pixel, as 0xRRGGBB values.
-struct Picture {
-   int w = 0, h = 0;
-   std::vector<int> px;
-   int at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-};
+using harness::Picture;
 
+// The picture through the game's own loader, at 32 bits per pixel.
 bool load(const std::string &name, Picture *out)
 {
-   static const bool started = [] {
-      install_allegro(SYSTEM_NONE, &errno, atexit);
-      set_color_depth(32);
-      return true;
-   }();
-   (void)started;
-   const std::string path = game_dir + "/BITMAP/" + name;
-   std::unique_ptr<BITMAP, void (*)(BITMAP *)> bitmap(load_bitmap(path.c_str(), nullptr),
-                                                      destroy_bitmap);
-   if (!bitmap)
+   try {
+      *out = Picture::load(game_dir + "/BITMAP/" + name);
+   } catch (const std::runtime_error &) {
       return false;
-   if (bitmap_color_depth(bitmap.get()) != 32)
-      return false;
-   out->w = bitmap->w;
-   out->h = bitmap->h;
-   out->px.resize(static_cast<std::size_t>(out->w) * out->h);
-   for (int y = 0; y < out->h; ++y)
-      for (int x = 0; x < out->w; ++x) {
-         const int c = getpixel(bitmap.get(), x, y);
-         out->px[static_cast<std::size_t>(y) * out->w + x] =
-            (getr32(c) << 16) | (getg32(c) << 8) | getb32(c);
-      }
+   }
    return true;
 }
 
-std::string hex(int colour)
+std::string hex(uint32_t colour)
 {
    char text[16];
    std::snprintf(text, sizeof text, "#%06x", colour);
@@ -82,10 +64,10 @@ TEST(AssetArt, EveryPictureLoadsAt32BitsWithItsSize)
    for (const PictureCase &c : pictures) {
       Picture picture;
       ASSERT_TRUE(load(c.name, &picture)) << c.name << ": missing or unreadable in " << game_dir;
-      EXPECT_TRUE(picture.w >= c.min_w && picture.w <= c.max_w && picture.h >= c.min_h &&
-                  picture.h <= c.max_h)
+      EXPECT_TRUE(picture.width() >= c.min_w && picture.width() <= c.max_w &&
+                  picture.height() >= c.min_h && picture.height() <= c.max_h)
          << c.name << ": expected " << c.min_w << ".." << c.max_w << " x " << c.min_h << ".."
-         << c.max_h << ", got " << picture.w << " x " << picture.h;
+         << c.max_h << ", got " << picture.width() << " x " << picture.height();
    }
 }
 
@@ -116,12 +98,12 @@ bool in_label(int x, int y)
 
 // Pixels of the colour reachable from the start, 4-connected; returns how many, and the
 // topmost row reached.
-int flood(const Picture &p, int colour, bool avoid_label, int *top_row)
+int flood(const Picture &p, uint32_t colour, bool avoid_label, int *top_row)
 {
-   std::vector<char> seen(p.px.size(), 0);
+   std::vector<char> seen(p.pixels().size(), 0);
    std::queue<std::pair<int, int>> queue;
    queue.push({start_x, start_y});
-   seen[static_cast<std::size_t>(start_y) * p.w + start_x] = 1;
+   seen[static_cast<std::size_t>(start_y) * p.width() + start_x] = 1;
    int count = 0;
    *top_row = start_y;
    while (!queue.empty()) {
@@ -132,10 +114,10 @@ int flood(const Picture &p, int colour, bool avoid_label, int *top_row)
       const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
       for (const auto &n : next) {
          const int nx = n[0], ny = n[1];
-         if (nx < 0 || ny < 0 || nx >= p.w || ny >= p.h)
+         if (nx < 0 || ny < 0 || nx >= p.width() || ny >= p.height())
             continue;
-         const std::size_t i = static_cast<std::size_t>(ny) * p.w + nx;
-         if (seen[i] || p.px[i] != colour || (avoid_label && in_label(nx, ny)))
+         const std::size_t i = static_cast<std::size_t>(ny) * p.width() + nx;
+         if (seen[i] || p.pixels()[i] != colour || (avoid_label && in_label(nx, ny)))
             continue;
          seen[i] = 1;
          queue.push({nx, ny});
@@ -146,26 +128,27 @@ int flood(const Picture &p, int colour, bool avoid_label, int *top_row)
 
 // The typical width: for every path pixel, the shorter of its horizontal and vertical runs of
 // path colour (across a stretch, whichever way it runs); the median of those.
-int median_width(const Picture &p, int colour)
+int median_width(const Picture &p, uint32_t colour)
 {
-   std::vector<int> across(p.px.size(), 0);
-   for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w;) {
+   std::vector<int> across(p.pixels().size(), 0);
+   for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width();) {
          int end = x;
-         while (end < p.w && p.at(end, y) == colour)
+         while (end < p.width() && p.at(end, y) == colour)
             ++end;
          for (int i = x; i < end; ++i)
-            across[static_cast<std::size_t>(y) * p.w + i] = end - x;
+            across[static_cast<std::size_t>(y) * p.width() + i] = end - x;
          x = std::max(end, x + 1);
       }
    std::vector<int> widths;
-   for (int x = 0; x < p.w; ++x)
-      for (int y = 0; y < p.h;) {
+   for (int x = 0; x < p.width(); ++x)
+      for (int y = 0; y < p.height();) {
          int end = y;
-         while (end < p.h && p.at(x, end) == colour)
+         while (end < p.height() && p.at(x, end) == colour)
             ++end;
          for (int i = y; i < end; ++i)
-            widths.push_back(std::min(end - y, across[static_cast<std::size_t>(i) * p.w + x]));
+            widths.push_back(
+               std::min(end - y, across[static_cast<std::size_t>(i) * p.width() + x]));
          y = std::max(end, y + 1);
       }
    if (widths.empty())
@@ -181,8 +164,9 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
       SCOPED_TRACE(level.name);
       Picture p;
       ASSERT_TRUE(load(level.name, &p));
-      ASSERT_TRUE(p.w == 800 && p.h == 600) << "expected 800 x 600, got " << p.w << " x " << p.h;
-      const int colour = p.at(start_x, start_y);
+      ASSERT_TRUE(p.width() == 800 && p.height() == 600)
+         << "expected 800 x 600, got " << p.width() << " x " << p.height();
+      const uint32_t colour = p.at(start_x, start_y);
       EXPECT_EQ(hex(p.at(level.reference_x, level.reference_y)), hex(colour))
          << "colour at the reference point (" << level.reference_x << ", " << level.reference_y
          << ") against the start (400, 570)";
@@ -195,17 +179,17 @@ TEST(AssetArt, EachLevelHasOnePathFromTheStartIntoTheFinishBand)
       // Nothing but the path has its colour: every such pixel joins the start's.
       int unused = 0;
       const int joined = flood(p, colour, false, &unused);
-      const long total = std::count(p.px.begin(), p.px.end(), colour);
+      const long total = std::count(p.pixels().begin(), p.pixels().end(), colour);
       EXPECT_EQ(total, joined) << "pixels of the path colour " << hex(colour)
                                << " against those joined to the start";
 
       // Below the finish band the path keeps a wall margin from the sides and the bottom
       // that no quick move crosses.
       int near_edge = 0;
-      for (int y = finish_row + 1; y < p.h; ++y)
-         for (int x = 0; x < p.w; ++x)
+      for (int y = finish_row + 1; y < p.height(); ++y)
+         for (int x = 0; x < p.width(); ++x)
             if (p.at(x, y) == colour &&
-                (x < edge_margin || x >= p.w - edge_margin || y >= p.h - edge_margin))
+                (x < edge_margin || x >= p.width() - edge_margin || y >= p.height() - edge_margin))
                ++near_edge;
       EXPECT_EQ(0, near_edge) << "path pixels within " << edge_margin
                               << " px of a side or the bottom";
@@ -257,21 +241,22 @@ TEST(AssetArt, HighlightsCoverTheirHotspotsWithTransparentSurround)
       SCOPED_TRACE(s.name);
       Picture p;
       ASSERT_TRUE(load(s.name, &p));
-      EXPECT_TRUE(s.x <= s.left && s.y <= s.top && s.x + p.w - 1 >= s.right &&
-                  s.y + p.h - 1 >= s.bottom)
-         << "sprite spans (" << s.x << ", " << s.y << ")-(" << s.x + p.w - 1 << ", "
-         << s.y + p.h - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right << ", "
-         << s.bottom << ")";
-      const long transparent = std::count(p.px.begin(), p.px.end(), pink);
+      EXPECT_TRUE(s.x <= s.left && s.y <= s.top && s.x + p.width() - 1 >= s.right &&
+                  s.y + p.height() - 1 >= s.bottom)
+         << "sprite spans (" << s.x << ", " << s.y << ")-(" << s.x + p.width() - 1 << ", "
+         << s.y + p.height() - 1 << "), hotspot (" << s.left << ", " << s.top << ")-(" << s.right
+         << ", " << s.bottom << ")";
+      const long transparent = std::count(p.pixels().begin(), p.pixels().end(), pink);
       EXPECT_GT(transparent, 0) << "pink pixels";
-      EXPECT_LT(transparent, static_cast<long>(p.px.size())) << "opaque pixels";
+      EXPECT_LT(transparent, static_cast<long>(p.pixels().size())) << "opaque pixels";
 
       int bare = 0;
       for (int y = s.top; y <= s.bottom; ++y)
          for (int x = s.left; x <= s.right; ++x) {
             const bool border = x == s.left || x == s.right || y == s.top || y == s.bottom;
             const int sx = x - s.x, sy = y - s.y;
-            if (border && sx >= 0 && sy >= 0 && sx < p.w && sy < p.h && p.at(sx, sy) == pink)
+            if (border && sx >= 0 && sy >= 0 && sx < p.width() && sy < p.height() &&
+                p.at(sx, sy) == pink)
                ++bare;
          }
       EXPECT_EQ(0, bare) << "hotspot border pixels the lit look leaves transparent";
@@ -283,7 +268,7 @@ TEST(AssetArt, PointerTipIsTopLeftOnTransparentSurround)
    Picture p;
    ASSERT_TRUE(load("cursor.bmp", &p));
    EXPECT_NE(hex(pink), hex(p.at(0, 0))) << "tip pixel (0, 0)";
-   EXPECT_GT(std::count(p.px.begin(), p.px.end(), pink), 0) << "pink pixels";
+   EXPECT_GT(std::count(p.pixels().begin(), p.pixels().end(), pink), 0) << "pink pixels";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,23 +285,20 @@ TEST(AssetArt, DrawingTwiceGivesTheSameBytes)
    const std::filesystem::path tool =
       std::filesystem::path(game_dir) / ".." / "tools" / "steadyhand-assets";
    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-   std::vector<std::filesystem::path> runs;
+   std::list<harness::TempFolder> runs;
    for (int run = 0; run < 2; ++run) {
-      char folder[] = "/tmp/steadyhand-art-XXXXXX";
-      ASSERT_NE(nullptr, mkdtemp(folder));
-      runs.emplace_back(folder);
-      const std::string command = "'" + tool.string() + "' '" + folder + "' > /dev/null";
+      runs.emplace_back("steadyhand-art-");
+      const std::string command =
+         "'" + tool.string() + "' '" + runs.back().path() + "' > /dev/null";
       EXPECT_EQ(0, std::system(command.c_str())) << command;
    }
    for (const PictureCase &c : pictures) {
-      const std::string first = read_file(runs[0] / "BITMAP" / c.name);
-      const std::string second = read_file(runs[1] / "BITMAP" / c.name);
+      const std::string first = read_file(runs.front().path() + "/BITMAP/" + c.name);
+      const std::string second = read_file(runs.back().path() + "/BITMAP/" + c.name);
       EXPECT_FALSE(first.empty()) << c.name << " not written";
       EXPECT_TRUE(first == second) << c.name << ": " << first.size() << " bytes then "
                                    << second.size() << " bytes, differing";
    }
-   for (const auto &folder : runs)
-      std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -15,12 +15,17 @@
 
 #include "harness.h"
 #include "input_queue.h"
-#include "level_route.h"
 #include "levels.h"
 
 STEADYHAND_TEST_SERVERS(harness::WithSound::no);
 
 namespace {
+
+using harness::draw_level_pack;
+using harness::hand_route;
+using harness::quick_hand;
+using harness::quick_hand_moves;
+using harness::walk_route;
 
 // The label box's size: "LEVEL n" in the library's 8 x 8 font.
 const int label_width = label_box.right - label_box.left + 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asset_files.h"
+#include "layout.h"
 #include "midi_file.h"
 #include "sounds.h"
 
@@ -42,23 +43,21 @@ bool write_wav(const std::string &path, const Wave &wave)
 
 int write_sounds(const std::string &game_dir)
 {
-   const std::string folder = game_dir + "/SOUND";
    std::error_code error;
-   std::filesystem::create_directories(folder, error);  // a failure shows as files not written
+   // A failure shows as files not written.
+   std::filesystem::create_directories(game_dir + "/SOUND", error);
 
    const std::pair<const char *, std::function<bool(const std::string &)>> sounds[] = {
-      {"onestop.mid",
+      {level_music_file,
        [](const std::string &path) { return midi::write_file(path, compose_level_music()); }},
-      {"gameover.mid",
+      {game_over_music_file,
        [](const std::string &path) { return midi::write_file(path, compose_game_over()); }},
-      {"complete.wav",
-       [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
-      {"scary_sound.wav",
-       [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
+      {jingle_file, [](const std::string &path) { return write_wav(path, synthesize_jingle()); }},
+      {scream_file, [](const std::string &path) { return write_wav(path, synthesize_scream()); }},
    };
    int failures = 0;
    for (const auto &[name, write] : sounds) {
-      const std::string path = folder + "/" + name;
+      const std::string path = game_dir + "/" + name;
       bool written = false;
       try {
          written = write(path);

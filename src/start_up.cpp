@@ -1,0 +1,54 @@
+// The steps from the library's start to an open window, in the order the library needs them.
+#include "start_up.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "input_queue.h"
+#include "layout.h"
+#include "window_identity.h"
+
+namespace {
+
+int start_up_failed(const char *step)
+{
+   // The library gives no reason when it finds no system driver, which on a desktop means no
+   // display could be reached.
+   const char *reason = allegro_error[0] ? allegro_error : "no display could be reached";
+   std::fprintf(stderr, "steadyhand: cannot %s: %s\n", step, reason);
+   return 1;
+}
+
+}  // namespace
+
+int start_library()
+{
+   set_window_identity();
+   if (allegro_init() != 0)
+      return start_up_failed("start the Allegro library");
+   set_window_icon();
+   return 0;
+}
+
+int open_window()
+{
+   if (install_keyboard() != 0)
+      return start_up_failed("install the keyboard");
+   if (install_mouse() < 0)
+      return start_up_failed("install the mouse");
+   set_color_depth(32);
+   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_width, window_height, 0, 0) != 0)
+      return start_up_failed("open the 800 x 600 window");
+   // The window system draws the pointer: a pointer the library drew itself would be wiped by
+   // every whole-picture copy and would leave a stale patch behind when moved.
+   enable_hardware_cursor();
+   show_mouse(screen);
+   start_input_queue();
+   return 0;
+}
+
+int open_game_window()
+{
+   return start_library() != 0 ? 1 : open_window();
+}
