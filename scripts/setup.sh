@@ -24,16 +24,27 @@ build="$root/build"
 # needs), started by the desktop tests inside their X server;
 # the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
 # descriptions and libraries the Wayland tests speak them with, and xhost to let them into
-# sway's Xwayland.
+# sway's Xwayland. Every name is one that Debian 12 and 13 both have.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+
+# The tests start a sound server of their own of the kind the machine has: where the desktop's
+# sound runs on PipeWire, a private PipeWire with its PulseAudio server and session manager
+# (pulseaudio would conflict with it); elsewhere a private PulseAudio. parec and pactl come from
+# pulseaudio-utils either way.
+if installed pipewire-pulse || installed pipewire-audio; then
+  sound=(pipewire pipewire-pulse wireplumber pulseaudio-utils)
+else
+  sound=(pulseaudio pulseaudio-utils)
+fi
 packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libxi-dev libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
   packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev xvfb xauth
-             pulseaudio pulseaudio-utils
+             "${sound[@]}"
              desktop-file-utils appstream mandoc man-db
              dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib
              licensecheck
-             clang libclang-rt-14-dev
+             clang libclang-rt-dev
              valgrind
              openbox metacity xfwm4 dbus-daemon
              kwin-wayland breeze xwayland libgl1-mesa-dri plasma-wayland-protocols libwayland-dev
@@ -42,15 +53,28 @@ fi
 
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
+  "${apt[@]}" update
+  # Setting up never takes a package away: apt is asked first what it would remove, and each
+  # package that would cost one is named with what it would remove.
+  removes() {
+    "${apt[@]}" install -s --no-install-recommends "$@" 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p'
+  }
+  if [ -n "$(removes "${missing[@]}")" ]; then
+    for package in "${missing[@]}"; do
+      gone=$(removes "$package" | tr '\n' ' ')
+      [ -z "$gone" ] || echo "setup: installing $package would remove ${gone% }; install it" \
+        "by hand if you mean that, then run this again" >&2
+    done
+    exit 1
+  fi
+  "${apt[@]}" install -y --no-install-recommends --no-remove "${missing[@]}"
 fi
 [ "$mode" = deps ] && exit 0
 

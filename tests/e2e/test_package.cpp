@@ -66,6 +66,20 @@ std::vector<std::string> lines_of(const std::string &text)
    return lines;
 }
 
+// The package that holds the Allegro library the built game loads, as `dpkg -S` names it.
+std::string allegro_package()
+{
+   for (const std::string &line : lines_of(run({"ldd", GAME_DIR "/steadyhand"}).out)) {
+      const std::size_t arrow = line.find(" => ");
+      if (line.find("liballeg.so") == std::string::npos || arrow == std::string::npos)
+         continue;
+      const std::string path = line.substr(arrow + 4, line.find(" (") - arrow - 4);
+      const std::string owner = run({"dpkg", "-S", fs::canonical(path).string()}).out;
+      return owner.substr(0, owner.find_first_of(":"));
+   }
+   return "";
+}
+
 std::string link_target(const std::string &path)
 {
    std::error_code error;
@@ -152,7 +166,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    const fs::path tree = fs::path(work_) / "steadyhand";
    ASSERT_TRUE(copy_source(tree));
    // As the README has a packager do it: the build dependencies that debian/control declares.
-   const harness::RunResult build_dep = apt_get({"build-dep", tree.string() + "/"});
+   const harness::RunResult build_dep = apt_get({"build-dep", "--no-remove", tree.string() + "/"});
    ASSERT_TRUE(build_dep.status.ok()) << "apt-get build-dep:\n" << build_dep.out;
    const harness::RunResult deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());
    ASSERT_TRUE(deps.status.ok()) << "debian/control's Build-Depends are not all installed:\n"
@@ -179,7 +193,13 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    EXPECT_EQ(package_field(game_deb, "Architecture"), architecture);
    EXPECT_EQ(package_field(game_deb, "Section"), "games");
    const std::string depends = package_field(game_deb, "Depends");
-   EXPECT_NE(depends.find("liballegro4.4 "), std::string::npos) << depends;
+   // The Allegro library's package is named by the release (liballegro4.4 on Debian 12,
+   // liballegro4.4t64 on 13): it is whichever installed package holds the library the game
+   // was linked with.
+   const std::string allegro = allegro_package();
+   ASSERT_FALSE(allegro.empty()) << "no installed package holds the game's Allegro library";
+   EXPECT_NE((", " + depends).find(", " + allegro + " ("), std::string::npos)
+      << "Depends does not name " << allegro << ": " << depends;
    EXPECT_NE(depends.find("steadyhand-data (= " + version + ")"), std::string::npos) << depends;
    // steadyhand-levels reads the DejaVu fonts at run time, which no library dependency brings.
    EXPECT_NE(depends.find("fonts-dejavu-core"), std::string::npos) << depends;
@@ -230,8 +250,9 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    for (const char *test : {"menu-exit            PASS", "check-data           PASS"})
       EXPECT_NE(autopkgtest.out.find(test), std::string::npos) << test << "\n" << autopkgtest.out;
    // Installed again with apt, whatever autopkgtest left.
-   const harness::RunResult install = apt_get(
-      {"install", "--no-install-recommends", "--reinstall", game_deb.string(), data_deb.string()});
+   const harness::RunResult install =
+      apt_get({"install", "--no-install-recommends", "--no-remove", "--reinstall",
+               game_deb.string(), data_deb.string()});
    ASSERT_TRUE(install.status.ok()) << "apt-get install:\n" << install.out;
 
    // Started from a folder that holds no game files, the launcher runs the game in its own.

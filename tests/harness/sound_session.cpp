@@ -9,21 +9,59 @@
 #include <cerrno>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace harness {
 
 // ---------------------------------------------------------------------------------------
 // SoundServer
 
+namespace {
+
+bool on_path(const std::string &program)
+{
+   const char *path = std::getenv("PATH");
+   std::istringstream folders(path ? path : "/usr/bin:/bin");
+   for (std::string folder; std::getline(folders, folder, ':');) {
+      if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+         return true;
+   }
+   return false;
+}
+
+void write_text(const std::string &path, const std::string &text)
+{
+   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+   std::ofstream(path) << text;
+}
+
+}  // namespace
+
+SoundServer::Kind SoundServer::machine_kind()
+{
+   const char *chosen = std::getenv("STEADYHAND_SOUND_SERVER");
+   if (chosen && std::string(chosen) == "pipewire")
+      return Kind::pipewire;
+   if (chosen && std::string(chosen) == "pulseaudio")
+      return Kind::pulseaudio;
+   if (chosen && *chosen)
+      throw std::runtime_error("STEADYHAND_SOUND_SERVER is \"" + std::string(chosen) +
+                               "\"; it may be pipewire or pulseaudio");
+   return on_path("pipewire-pulse") ? Kind::pipewire : Kind::pulseaudio;
+}
+
 SoundServer::SoundServer() : SoundServer(Options{}) {}
 
 SoundServer::SoundServer(Options options) : options_(std::move(options))
 {
+   if (options_.kind == Kind::machine)
+      options_.kind = machine_kind();
    dir_ = make_owned_temp_dir("steadyhand-pulse-");
    home_ = dir_ + "/home";
    runtime_ = dir_ + "/runtime";
@@ -31,50 +69,20 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
    std::filesystem::create_directories(runtime_ + "/pulse");
    chmod(runtime_.c_str(), 0700);
    server_ = "unix:" + runtime_ + "/pulse/native";
-   {
-      std::ofstream asoundrc(home_ + "/.asoundrc");
-      asoundrc << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
-   }
+   write_text(home_ + "/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
 
-   const std::string log_path = dir_ + "/pulseaudio.log";
-   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-   SpawnOptions spawn;
-   spawn.argv = {
-      "pulseaudio",
-      "-n",  // no default.pa
-      "--daemonize=no",
-      "--exit-idle-time=-1",
-      "--use-pid-file=no",
-      "--system=no",
-      "--realtime=no",
-      "--high-priority=no",
-      "--log-target=stderr",
-      "-L",
-      "module-null-sink sink_name=" + options_.sink + " rate=" + std::to_string(options_.rate) +
-         " channels=" + std::to_string(options_.channels) +
-         " sink_properties=device.description=SteadyHandTest",
-      "-L",
-      "module-native-protocol-unix auth-anonymous=1 socket=" + runtime_ + "/pulse/native"};
-   spawn.env = env();
-   spawn.env["XDG_CONFIG_HOME"] = home_ + "/.config";
-   spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS"};
-   spawn.working_dir = dir_;
-   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
    try {
-      process_ = ChildProcess(spawn);
+      if (options_.kind == Kind::pipewire)
+         start_pipewire();
+      else
+         start_pulseaudio();
    } catch (...) {
-      if (log_fd >= 0)
-         close(log_fd);
       stop();
       throw;
    }
-   if (log_fd >= 0)
-      close(log_fd);
-
    bool ready = wait_until(
       [&] {
-         if (!process_.running())
+         if (!running())
             return true;  // reported below
          SpawnOptions info;
          info.argv = {"pactl", "info"};
@@ -83,13 +91,22 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
          return run_program(info, 5.0).status.ok();
       },
       options_.start_timeout_s, 0.05);
-   if (!ready || !process_.running()) {
+   if (!ready || !running()) {
       std::string log = log_text();
       stop();
-      throw std::runtime_error("SoundServer: pulseaudio did not start. Its log:\n" + log);
+      throw std::runtime_error("SoundServer: " + name() + " did not start. Its log:\n" + log);
    }
    try {
+      if (options_.kind == Kind::pipewire)
+         pactl({"load-module", "module-null-sink", null_sink_arguments()});
       pactl({"set-default-sink", options_.sink});
+      // PipeWire's session manager links each new stream to the default sink; once it names
+      // ours as the default it is at work, and a stream played from now on is heard.
+      if (options_.kind == Kind::pipewire &&
+          !wait_until([&] { return trimmed(pactl({"get-default-sink"})) == options_.sink; },
+                      options_.start_timeout_s, 0.05))
+         throw std::runtime_error("SoundServer: wireplumber never made " + options_.sink +
+                                  " the default sink. The log:\n" + log_text());
    } catch (...) {
       stop();
       throw;
@@ -100,16 +117,151 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
    }
 }
 
+std::string SoundServer::null_sink_arguments() const
+{
+   return "sink_name=" + options_.sink + " rate=" + std::to_string(options_.rate) +
+          " channels=" + std::to_string(options_.channels) +
+          " sink_properties=device.description=SteadyHandTest";
+}
+
+std::string SoundServer::trimmed(std::string text)
+{
+   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+      text.pop_back();
+   return text;
+}
+
+SpawnOptions SoundServer::spawn_options() const
+{
+   SpawnOptions spawn;
+   spawn.env = env();
+   spawn.env["XDG_CONFIG_HOME"] = home_ + "/.config";
+   // Nothing of the desktop's own session: not its bus, its display, nor its servers' places.
+   spawn.unset_env = {"DISPLAY",
+                      "WAYLAND_DISPLAY",
+                      "PIPEWIRE_REMOTE",
+                      "PIPEWIRE_RUNTIME_DIR",
+                      "PULSE_RUNTIME_PATH",
+                      "XDG_STATE_HOME",
+                      "XDG_DATA_HOME"};
+   if (bus_.empty())
+      spawn.unset_env.push_back("DBUS_SESSION_BUS_ADDRESS");
+   else
+      spawn.env["DBUS_SESSION_BUS_ADDRESS"] = bus_;
+   spawn.working_dir = dir_;
+   return spawn;
+}
+
+void SoundServer::start(const std::string &log_name, SpawnOptions spawn)
+{
+   const std::string log_path = dir_ + "/" + log_name + ".log";
+   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
+   try {
+      processes_.emplace_back(log_name, ChildProcess(spawn));
+   } catch (...) {
+      if (log_fd >= 0)
+         close(log_fd);
+      throw;
+   }
+   if (log_fd >= 0)
+      close(log_fd);
+}
+
+void SoundServer::start_pulseaudio()
+{
+   SpawnOptions spawn = spawn_options();
+   spawn.argv = {"pulseaudio",
+                 "-n",  // no default.pa
+                 "--daemonize=no",
+                 "--exit-idle-time=-1",
+                 "--use-pid-file=no",
+                 "--system=no",
+                 "--realtime=no",
+                 "--high-priority=no",
+                 "--log-target=stderr",
+                 "-L",
+                 "module-null-sink " + null_sink_arguments(),
+                 "-L",
+                 "module-native-protocol-unix auth-anonymous=1 socket=" + runtime_ +
+                    "/pulse/native"};
+   start("pulseaudio", spawn);
+}
+
+void SoundServer::start_pipewire()
+{
+   // The session manager finds no sound card, camera or Bluetooth device: the test's PipeWire
+   // holds the null sink only, and the desktop's devices stay with the desktop. WirePlumber
+   // 0.4 (Debian 12) reads Lua, 0.5 (Debian 13) SPA-JSON.
+   const std::string config = home_ + "/.config/wireplumber";
+   write_text(config + "/main.lua.d/51-steadyhand.lua",
+              "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\n"
+              "libcamera_monitor.enabled = false\n");
+   write_text(config + "/bluetooth.lua.d/51-steadyhand.lua", "bluez_monitor.enabled = false\n");
+   write_text(config + "/wireplumber.conf.d/51-steadyhand.conf",
+              "wireplumber.profiles = {\n  main = {\n    monitor.alsa = disabled\n"
+              "    monitor.alsa-midi = disabled\n    monitor.bluez = disabled\n"
+              "    monitor.bluez-midi = disabled\n    monitor.v4l2 = disabled\n"
+              "    monitor.libcamera = disabled\n  }\n}\n");
+
+   // WirePlumber will not run without a session bus; this one is the test's own.
+   SpawnOptions dbus = spawn_options();
+   dbus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                "--address=unix:path=" + runtime_ + "/bus"};
+   start("dbus-daemon", dbus);
+   bus_ = "unix:path=" + runtime_ + "/bus";
+   if (!wait_until([&] { return std::filesystem::exists(runtime_ + "/bus") || !running(); },
+                   options_.start_timeout_s, 0.02))
+      throw std::runtime_error("SoundServer: dbus-daemon made no bus. The log:\n" + log_text());
+
+   for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
+      SpawnOptions spawn = spawn_options();
+      spawn.argv = {program};
+      start(program, spawn);
+      // The others connect to PipeWire's own socket, which must be there first.
+      if (std::string(program) == "pipewire" &&
+          !wait_until(
+             [&] { return std::filesystem::exists(runtime_ + "/pipewire-0") || !running(); },
+             options_.start_timeout_s, 0.02))
+         throw std::runtime_error("SoundServer: pipewire made no socket. The log:\n" + log_text());
+   }
+}
+
 SoundServer::~SoundServer()
 {
    stop();
 }
 
+bool SoundServer::running()
+{
+   if (processes_.empty())
+      return false;
+   for (auto &[name, process] : processes_) {
+      if (!process.running())
+         return false;
+   }
+   return true;
+}
+
+pid_t SoundServer::pid() const
+{
+   return processes_.empty() ? -1 : processes_.back().second.pid();
+}
+
+std::string SoundServer::name() const
+{
+   return options_.kind == Kind::pipewire ? "pipewire-pulse" : "pulseaudio";
+}
+
 void SoundServer::stop()
 {
    env_.restore();
-   if (process_.started())
-      process_.stop(SIGTERM, 5.0);
+   // Last started, first stopped: each server outlives its clients.
+   for (auto at = processes_.rbegin(); at != processes_.rend(); ++at) {
+      if (at->second.started())
+         at->second.stop(SIGTERM, 5.0);
+   }
    if (!dir_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(dir_, ignored);
@@ -124,7 +276,12 @@ std::map<std::string, std::string> SoundServer::env() const
 
 std::string SoundServer::log_text() const
 {
-   return dir_.empty() ? "" : read_file(dir_ + "/pulseaudio.log");
+   std::string text;
+   for (const auto &[name, process] : processes_) {
+      if (!dir_.empty())
+         text += "--- " + name + ":\n" + read_file(dir_ + "/" + name + ".log");
+   }
+   return text;
 }
 
 std::string SoundServer::pactl(const std::vector<std::string> &args, double timeout_s) const

@@ -1,5 +1,6 @@
-// A PulseAudio server of the test's own with a null sink, reached by ALSA's pulse plugin, and
-// recordings of what is played into it (parec on the sink's monitor), with a few analyses.
+// A sound server of the test's own with a null sink, spoken to as PulseAudio (PulseAudio itself,
+// or PipeWire's PulseAudio server) and reached by ALSA's pulse plugin, and recordings of what is
+// played into it (parec on the sink's monitor), with a few analyses.
 #pragma once
 
 #include <sys/types.h>
@@ -10,21 +11,33 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "process.h"
 
 namespace harness {
 
-// pulseaudio -n --daemonize=no --exit-idle-time=-1 with module-null-sink (the default sink)
-// and module-native-protocol-unix (anonymous auth), in a fresh temp dir holding its HOME and
-// XDG_RUNTIME_DIR. HOME/.asoundrc routes ALSA's default pcm and ctl to the pulse plugin.
+// A private server of the kind the machine's own sound runs on, in a fresh temp dir holding its
+// HOME and XDG_RUNTIME_DIR, with a null sink (the default sink) and anonymous access:
+// - PulseAudio: pulseaudio -n --daemonize=no --exit-idle-time=-1 with module-null-sink and
+//   module-native-protocol-unix.
+// - PipeWire: a dbus-daemon of its own, pipewire, wireplumber (with no device monitors, so it
+//   touches no sound card) and pipewire-pulse, then module-null-sink loaded through pactl.
+// HOME/.asoundrc routes ALSA's default pcm and ctl to the pulse plugin.
 // Sets HOME, XDG_RUNTIME_DIR and PULSE_SERVER for this process (so an in-process Allegro and
 // every child reach this server; note Allegro then reads no ~/.allegrorc of the real user);
-// the destructor restores them and stops exactly this pulseaudio (SIGTERM, SIGKILL fallback).
+// the destructor restores them and stops exactly the processes it started (SIGTERM, SIGKILL
+// fallback), the last started first.
 class SoundServer {
   public:
+   // machine: PipeWire where pipewire-pulse is installed (the desktop's sound runs on it, and
+   // pulseaudio cannot be installed beside it), else PulseAudio. STEADYHAND_SOUND_SERVER=
+   // pipewire or pulseaudio chooses, to try both where both are installed.
+   enum class Kind { machine, pulseaudio, pipewire };
+   static Kind machine_kind();  // never Kind::machine; throws on a bad STEADYHAND_SOUND_SERVER
    struct Options {
+      Kind kind = Kind::machine;
       std::string sink = "steadyhand";
       int rate = 44100;
       int channels = 2;
@@ -44,9 +57,10 @@ class SoundServer {
    const std::string &runtime_dir() const { return runtime_; }
    // HOME, XDG_RUNTIME_DIR, PULSE_SERVER: what a child needs to reach this server.
    std::map<std::string, std::string> env() const;
-   pid_t pid() const { return process_.pid(); }
-   bool running() { return process_.running(); }
-   std::string log_text() const;  // pulseaudio's stderr
+   Kind kind() const { return options_.kind; }
+   pid_t pid() const;             // the PulseAudio server's: pulseaudio or pipewire-pulse
+   bool running();                // every process it started is running
+   std::string log_text() const;  // each process's stderr
 
    // Runs `pactl <args>` against this server; returns its standard output (throws if it fails).
    std::string pactl(const std::vector<std::string> &args, double timeout_s = 10.0) const;
@@ -55,9 +69,17 @@ class SoundServer {
    void stop();
 
   private:
+   void start_pulseaudio();
+   void start_pipewire();
+   void start(const std::string &log_name, SpawnOptions spawn);
+   SpawnOptions spawn_options() const;
+   std::string null_sink_arguments() const;
+   std::string name() const;
+   static std::string trimmed(std::string text);
+
    Options options_;
-   std::string dir_, home_, runtime_, server_;
-   ChildProcess process_;
+   std::string dir_, home_, runtime_, server_, bus_;
+   std::vector<std::pair<std::string, ChildProcess>> processes_;
    ScopedEnv env_;
 };
 

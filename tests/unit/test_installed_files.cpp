@@ -184,11 +184,22 @@ TEST_F(InstalledFiles, DesktopEntryPassesDesktopFileValidate)
 TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
 {
    const fs::path metainfo = usr() / "share/metainfo/org.example.steadyhand.metainfo.xml";
+   // No one file passes --strict under both AppStream 0.16 (Debian 12), which calls
+   // <developer> unknown, and 1.0 (Debian 13), which calls <developer_name> deprecated; both
+   // say so in an info line only, so any error or warning line is a fault on either.
    const harness::RunResult result =
-      run_merged({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()});
+      run_merged({"appstreamcli", "validate", "--no-net", metainfo.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe() << "\n" << result.out;
-   // Its launchable is the installed desktop entry.
+   std::istringstream said(result.out);
+   for (std::string line; std::getline(said, line);)
+      EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+   // Its launchable is the installed desktop entry; its developer and homepage are what
+   // AppStream 1.0 asks for.
    const std::string text = read_text(metainfo);
+   for (const char *element :
+        {"<developer id=\"org.example\">\n    <name>The Steady Hand developers</name>",
+         "<url type=\"homepage\">https://steadyhand.example.org/</url>"})
+      EXPECT_NE(text.find(element), std::string::npos) << element;
    EXPECT_NE(text.find("<launchable type=\"desktop-id\">steadyhand.desktop</launchable>"),
              std::string::npos);
    // What a software centre shows and searches: a release, an honest rating of the last

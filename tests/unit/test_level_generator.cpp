@@ -141,6 +141,12 @@ void copy_text(char (&to)[512], const std::string &text)
    std::snprintf(to, sizeof to, "%s", text.c_str());
 }
 
+// False when the pipe took less than the whole record; the reader then finds the share short.
+bool send_record(int out, const pack_record &record)
+{
+   return write(out, &record, sizeof record) == static_cast<ssize_t>(sizeof record);
+}
+
 // Every `workers`th seed from `first`, drawn and checked in its own folder, each record
 // written to `out` as soon as it is made.
 void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
@@ -153,7 +159,7 @@ void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t las
       pack_record record{};
       record.seed = first;
       copy_text(record.fault, fault);
-      static_cast<void>(write(out, &record, sizeof record));
+      send_record(out, record);
       return;
    }
    for (std::uint32_t seed = first; seed <= last; seed += workers) {
@@ -174,7 +180,7 @@ void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t las
                copy_text(record.unfit[level - 1], fits.message());
          }
       }
-      if (write(out, &record, sizeof record) != static_cast<ssize_t>(sizeof record))
+      if (!send_record(out, record))
          return;
    }
 }
