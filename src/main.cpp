@@ -1,9 +1,7 @@
 // Steady Hand: start-up, the game's flow from the menu to the end, and the way out.
-#include <X11/Xlib.h>
 #include <allegro.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -15,6 +13,7 @@
 #include "levels.h"
 #include "menus.h"
 #include "start_up.h"
+#include "x11_port.h"
 
 namespace {
 
@@ -27,17 +26,6 @@ void keep_standard_descriptors_open()
       if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
          open("/dev/null", O_RDWR);
    }
-}
-
-// Xlib's own handler calls exit() from whichever thread found the display gone, often the
-// library's input thread, and the exit handlers then pull the library down under the main
-// thread. Ending at once, with no handlers, is the only clean way out.
-int display_lost(Display *)
-{
-   const char line[] = "steadyhand: lost the display\n";
-   const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
-   static_cast<void>(written);
-   _exit(1);
 }
 
 // What a desktop sends to end a program: logging out (SIGTERM), a terminal's Ctrl+C (SIGINT) and
@@ -78,7 +66,7 @@ void end_as_signalled(int signal_number)
 int main()
 {
    keep_standard_descriptors_open();
-   XSetIOErrorHandler(display_lost);
+   end_on_lost_display();
    // Checked before the window opens, so a player started from the wrong folder is told at once.
    if (!pictures_present())
       return 1;

@@ -1,40 +1,17 @@
-// Telling a Wayland desktop's X server (Xwayland) from an X server of its own, and the
-// compositors under it that never take a client's pointer move; who draws the pointer then.
+// How the desktop takes the game's move of the pointer (x11_port tells Xwayland from an X server
+// of its own; here, the compositors under it that never take the move), and who draws the
+// pointer then.
 #include "pointer_move.h"
 
 #include <allegro.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput.h>
 
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-// Xwayland names its input devices after itself ("xwayland-pointer:13"); the XWAYLAND
-// extension that says so outright is younger than the Xwayland of Debian 12.
-bool xwayland_devices(Display *display)
-{
-   int count = 0;
-   XDeviceInfo *devices = XListInputDevices(display, &count);
-   bool found = false;
-   for (int i = 0; i < count && !found; ++i)
-      found = devices[i].name && std::strncmp(devices[i].name, "xwayland-", 9) == 0;
-   if (devices)
-      XFreeDeviceList(devices);
-   return found;
-}
-
-}  // namespace
+#include "x11_port.h"
 
 pointer_move how_pointer_moves()
 {
-   Display *display = XOpenDisplay(nullptr);
-   if (!display)
-      return pointer_move::taken;
-   const bool xwayland = xwayland_devices(display);
-   XCloseDisplay(display);
-   if (!xwayland)
+   if (!on_xwayland())
       return pointer_move::taken;
    // Xwayland turns a move into a pointer lock with the new position as a hint; sway grants
    // such a lock only when its configuration has a seat block, which its stock configuration

@@ -7,7 +7,7 @@
 
 #include "input_queue.h"
 #include "layout.h"
-#include "window_identity.h"
+#include "x11_port.h"
 
 namespace {
 

@@ -1,16 +1,140 @@
-// The game's reaches into the private state of Allegro 4.4's X11 port and mouse code: the lock
-// its input thread holds around the X connection, the display and window, and the pointer
-// position the mouse driver keeps before it reports it.
+// The game's one file that reaches past the library's own calls into its X11 port and into Xlib.
+// It depends on Allegro 4.4 as Debian ships it (4.4.3.1): the private names below are that
+// version's, and none is promised by the library. Each reach, and why:
+// - xalleg.h's xwin_set_window_name: the only way to give the window the class the desktop entry
+//   names, since the port names the window as it creates it.
+// - _xwin (display, window, visual, depth): the library has no call to give its window an icon,
+//   to send a frame at once or to read the X events it has not yet taken.
+// - XLOCK/XUNLOCK from aintunix.h: the library's input thread uses the same X connection, and
+//   only under this lock.
+// - _mouse_x, _mouse_y and _handle_mouse_input from aintern.h: after a move of the pointer, the
+//   library's position must be set again and reported, past the stale events dropped here.
+// - Xlib's XSetIOErrorHandler: its own handler calls exit() from whichever thread found the
+//   display gone, and the library sets none of its own.
+// - XInput's device list on a connection of its own: Xwayland tells itself apart only by the
+//   names of its devices, and the library offers neither.
 #include "x11_port.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
 #include <allegro.h>
 #include <xalleg.h>
 // The library's lock around its X connection, which its input thread shares.
 #include <allegro/platform/aintunix.h>
 #include <allegro/internal/aintern.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "input_queue.h"
+// Drawn at build time from the desktop icon's drawing: its size, pixels and mask.
+#include "window_icon.h"
+
+static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4,
+              "the X11 port's private state is that of Allegro 4.4");
+
+namespace {
+
+// Desktops match window rules and tiling layouts on the instance name as well as on the class,
+// which is the one the desktop entry names.
+const char instance_name[] = "steadyhand";
+const char window_class[] = "steadyhand";
+
+// One 8-bit channel in a true-colour visual's field `mask`, as the server's own colour
+// allocation scales it.
+unsigned long channel(unsigned long mask, std::uint32_t value)
+{
+   int shift = 0, bits = 0;
+   while (!(mask >> shift & 1))
+      ++shift;
+   while (mask >> (shift + bits) & 1)
+      ++bits;
+   return (static_cast<unsigned long>(value * 257) >> (16 - bits)) << shift;
+}
+
+// Xlib's own handler calls exit() from whichever thread found the display gone, often the
+// library's input thread, and the exit handlers then pull the library down under the main
+// thread. Ending at once, with no handlers, is the only clean way out.
+int display_lost(Display *)
+{
+   const char line[] = "steadyhand: lost the display\n";
+   const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+   static_cast<void>(written);
+   _exit(1);
+}
+
+// Xwayland names its input devices after itself ("xwayland-pointer:13"); the XWAYLAND
+// extension that says so outright is younger than the Xwayland of Debian 12.
+bool xwayland_devices(Display *display)
+{
+   int count = 0;
+   XDeviceInfo *devices = XListInputDevices(display, &count);
+   bool found = false;
+   for (int i = 0; i < count && !found; ++i)
+      found = devices[i].name && std::strncmp(devices[i].name, "xwayland-", 9) == 0;
+   if (devices)
+      XFreeDeviceList(devices);
+   return found;
+}
+
+}  // namespace
+
+void set_window_identity()
+{
+   xwin_set_window_name(instance_name, window_class);
+}
+
+void set_window_icon()
+{
+   const int width = window_icon_width, height = window_icon_height;
+   XLOCK();
+   Display *display = _xwin.display;
+   const Window window = _xwin.wm_window ? _xwin.wm_window : _xwin.window;
+   Visual *visual = _xwin.visual;
+   const bool true_colour = visual &&
+                            (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
+                            visual->red_mask && visual->green_mask && visual->blue_mask;
+   XImage *image = display && window && true_colour
+                      ? XCreateImage(display, visual, _xwin.window_depth, ZPixmap, 0, nullptr,
+                                     width, height, 32, 0)
+                      : nullptr;
+   if (image)
+      image->data = static_cast<char *>(std::calloc(image->bytes_per_line, height));
+   XWMHints *hints = image && image->data ? XGetWMHints(display, window) : nullptr;
+   if (!hints && image && image->data)
+      hints = XAllocWMHints();
+   if (hints) {
+      // Every colour put straight into the pixmap; the library's own way with XPM data asks
+      // the server for each of the icon's hundreds of colours in turn, one round trip apiece.
+      for (int y = 0; y < height; ++y) {
+         for (int x = 0; x < width; ++x) {
+            const std::uint32_t rgb = window_icon_pixels[static_cast<std::size_t>(y) * width + x];
+            XPutPixel(image, x, y,
+                      channel(visual->red_mask, rgb >> 16 & 255) |
+                         channel(visual->green_mask, rgb >> 8 & 255) |
+                         channel(visual->blue_mask, rgb & 255));
+         }
+      }
+      const Pixmap icon = XCreatePixmap(display, window, width, height, _xwin.window_depth);
+      GC gc = XCreateGC(display, icon, 0, nullptr);
+      XPutImage(display, icon, gc, image, 0, 0, 0, 0, width, height);
+      XFreeGC(display, gc);
+      hints->icon_pixmap = icon;
+      hints->icon_mask = XCreateBitmapFromData(
+         display, window, reinterpret_cast<const char *>(window_icon_mask), width, height);
+      hints->flags |= IconPixmapHint | IconMaskHint;
+      XSetWMHints(display, window, hints);
+      XFree(hints);
+      XFlush(display);
+   }
+   if (image)
+      XDestroyImage(image);
+   XUNLOCK();
+}
 
 void send_frame_now()
 {
@@ -41,4 +165,21 @@ void place_pointer(int x, int y)
    _mouse_y = y;
    _handle_mouse_input();
    XUNLOCK();
+}
+
+// A connection of its own, asked once as play begins: the library's is under its input thread's
+// lock, and the question needs the XInput extension, which the library does not load.
+bool on_xwayland()
+{
+   Display *display = XOpenDisplay(nullptr);
+   if (!display)
+      return false;
+   const bool xwayland = xwayland_devices(display);
+   XCloseDisplay(display);
+   return xwayland;
+}
+
+void end_on_lost_display()
+{
+   XSetIOErrorHandler(display_lost);
 }

@@ -1,6 +1,17 @@
-// What the game needs of the library's X11 port beyond the library's own calls: sending a frame
-// at once, and moving the pointer with the reports from before the move left behind.
+// Everything the game does through the library's X11 port or through Xlib itself: the window's
+// name and icon, sending a frame at once, moving the pointer, telling Xwayland from an X server
+// of its own, and the way out when the display goes away.
 #pragma once
+
+// Names the window's instance and class "steadyhand"; the class ties it to the desktop entry
+// (StartupWMClass) and keeps task bars from grouping it with other programs on the same library.
+// The library's X11 port names the window when it creates it, so this is called before
+// allegro_init.
+void set_window_identity();
+
+// Gives the window the game's icon, with its mask, in its hints. Called once allegro_init has
+// created the window and before set_gfx_mode shows it, so the desktop finds the icon there.
+void set_window_icon();
 
 // The library's X11 port sends what is drawn on the screen only at its input thread's next pass,
 // up to a tick later, and later still while the main thread holds the library in a long call
@@ -10,3 +21,11 @@ void send_frame_now();
 // Moves the pointer to (x, y) as position_mouse does, and forgets every pointer report made
 // before the move, including those the X server sent before it but the library has not read.
 void place_pointer(int x, int y);
+
+// Whether the X server on DISPLAY is a Wayland desktop's (Xwayland); false when none answers.
+bool on_xwayland();
+
+// From here on a lost display connection ends the process at once with a line on standard error.
+// Process-wide, so only the game's own main calls it, never a test that opens the window in its
+// own process.
+void end_on_lost_display();

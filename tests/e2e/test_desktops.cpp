@@ -224,8 +224,8 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    ASSERT_EQ(mask_width, 48);
    ASSERT_EQ(mask_height, 48);
 
-   // The desktop icon of the same size, drawn from the same drawing; XPM keeps a pixel opaque
-   // from half coverage up.
+   // The desktop icon of the same size, drawn from the same drawing; the window icon keeps a
+   // pixel opaque from half coverage up.
    const std::string png = GAME_DIR "/../icons/hicolor/48x48/apps/steadyhand.png";
    cairo_surface_t *drawn = cairo_image_surface_create_from_png(png.c_str());
    ASSERT_EQ(cairo_surface_status(drawn), CAIRO_STATUS_SUCCESS) << png;

@@ -51,7 +51,7 @@ std::vector<std::string> icon_sizes()
 // The files the build itself generated, named as a run of this test lays them out.
 std::set<std::string> generated_by_build()
 {
-   std::set<std::string> names = {"game/patches.dat", "window_icon_xpm.h"};
+   std::set<std::string> names = {"game/patches.dat", "window_icon.h"};
    for (const char *folder : {"BITMAP", "SOUND"}) {
       for (const auto &entry : fs::directory_iterator(fs::path(GAME_DIR) / folder))
          names.insert(std::string("game/") + folder + "/" + entry.path().filename().string());
@@ -117,7 +117,7 @@ TEST(ReproducibleAssets, SameBytesUnderAnyZoneLocaleUmaskAndClock)
                                      sound + "onestop.mid", sound + "gameover.mid"},
             icons,
             std::vector<std::string>{ASSETS_TOOL, "--window-icon",
-                                     (out / "window_icon_xpm.h").string()}}) {
+                                     (out / "window_icon.h").string()}}) {
          const std::string fault = run_step(env, step);
          ASSERT_EQ(fault, "") << env.name;
       }

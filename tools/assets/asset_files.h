@@ -9,6 +9,6 @@
 int write_sounds(const std::string &game_dir);
 // Writes the icon at each size in pixels as ICON_DIR/hicolor/<size>x<size>/apps/steadyhand.png.
 int write_icons(const std::string &icon_dir, const std::vector<int> &sizes);
-// Writes the icon at `size` pixels as a C++ header holding window_icon_xpm, XPM data for the
-// game's window.
+// Writes the icon at `size` pixels as a C++ header holding its width, height, pixels and mask,
+// which the game's window takes as they are.
 int write_window_icon(const std::string &path, int size);

@@ -1,14 +1,16 @@
 // The game's icon for the desktop: a night-blue tile with a winding path in the four levels'
 // colours from a start pad up to a chequered finish, and the game's pointer on the path.
-// Written as PNGs in the hicolor icon theme's layout, and as XPM data for the game's window.
+// Written as PNGs in the hicolor icon theme's layout, and as a header of pixels and mask that the
+// game compiles in for its window.
 #include <cairo.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -138,17 +140,9 @@ void draw_icon(cairo_t *cr, int size)
    cairo_restore(cr);
 }
 
-// XPM knows a pixel as fully see-through or opaque: the rounded tile's soft rim is cut at half
-// coverage.
+// An X icon's mask knows a pixel as fully see-through or opaque: the rounded tile's soft rim is
+// cut at half coverage.
 constexpr int opaque_from = 128;
-
-// Two printable characters per pixel, from a set that needs no escaping in a C string.
-std::string pixel_code(std::size_t index)
-{
-   static const std::string digits =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-./:;<=>@[]^_{|}~";
-   return {digits[index / digits.size()], digits[index % digits.size()]};
-}
 
 }  // namespace
 }  // namespace art
@@ -159,40 +153,41 @@ int write_window_icon(const std::string &path, int size)
    art::draw_icon(canvas.cr(), size);
    cairo_surface_flush(canvas.surface());
 
-   const std::string clear = "  ";
-   std::map<std::uint32_t, std::string> codes;
-   std::vector<std::string> rows;
+   // The pixels as 0xRRGGBB, zero where see-through; the mask as an X bitmap: rows of whole bytes,
+   // the first pixel of each byte in its lowest bit.
+   const int mask_row = (size + 7) / 8;
+   std::vector<std::uint32_t> pixels;
+   std::vector<unsigned> mask(static_cast<std::size_t>(mask_row) * size, 0);
    for (int y = 0; y < size; ++y) {
-      std::string row;
       for (int x = 0; x < size; ++x) {
-         if (canvas.alpha(x, y) < art::opaque_from) {
-            row += clear;
-            continue;
-         }
+         const bool opaque = canvas.alpha(x, y) >= art::opaque_from;
          const art::Rgb c = canvas.rgb(x, y);
-         const std::uint32_t rgb = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
-         auto code = codes.find(rgb);
-         if (code == codes.end())
-            code = codes.emplace(rgb, art::pixel_code(codes.size())).first;
-         row += code->second;
+         pixels.push_back(opaque ? static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b) : 0);
+         if (opaque)
+            mask[static_cast<std::size_t>(y) * mask_row + x / 8] |= 1u << (x % 8);
       }
-      rows.push_back(row);
    }
 
    std::ofstream out(path, std::ios::trunc);
    out << "// The game's window icon, drawn by steadyhand-assets --window-icon from the desktop\n"
-          "// icon's drawing: XPM data, as the library's X11 port takes it.\n"
-          "static const char *const window_icon_xpm[] = {\n";
-   out << "   \"" << size << ' ' << size << ' ' << codes.size() + 1 << " 2\",\n";
-   out << "   \"" << clear << " c None\",\n";
-   for (const auto &[rgb, code] : codes) {
-      char colour[8];
-      std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(rgb));
-      out << "   \"" << code << " c " << colour << "\",\n";
+          "// icon's drawing: its pixels as 0xRRGGBB, row by row, zero where see-through, and its\n"
+          "// mask as an X bitmap, one bit a pixel, the first of each byte in its lowest bit.\n"
+          "#pragma once\n\n#include <cstdint>\n\n";
+   out << "const int window_icon_width = " << size << ";\n";
+   out << "const int window_icon_height = " << size << ";\n";
+   out << "const std::uint32_t window_icon_pixels[" << size << " * " << size << "] = {";
+   char number[16];
+   for (std::size_t i = 0; i < pixels.size(); ++i) {
+      std::snprintf(number, sizeof number, "0x%06X", static_cast<unsigned>(pixels[i]));
+      out << (i % 8 ? " " : "\n   ") << number << ',';
    }
-   for (const std::string &row : rows)
-      out << "   \"" << row << "\",\n";
-   out << "};\n";
+   out << "\n};\n";
+   out << "const unsigned char window_icon_mask[" << mask_row << " * " << size << "] = {";
+   for (std::size_t i = 0; i < mask.size(); ++i) {
+      std::snprintf(number, sizeof number, "0x%02X", mask[i]);
+      out << (i % 12 ? " " : "\n   ") << number << ',';
+   }
+   out << "\n};\n";
    out.close();
    if (!out) {
       std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
