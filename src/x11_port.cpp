@@ -12,7 +12,7 @@
 // - Xlib's XSetIOErrorHandler: its own handler calls exit() from whichever thread found the
 //   display gone, and the library sets none of its own.
 // - XInput's device list on a connection of its own: Xwayland tells itself apart only by the
-//   names of its devices, and the library offers neither.
+//   names of its input devices, which the library never asks for.
 #include "x11_port.h"
 
 #include <X11/Xlib.h>
