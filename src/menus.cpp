@@ -55,8 +55,6 @@ menu_choice main_menu(MIDI **level_music)
    BITMAP *work = create_bitmap(window_width, window_height);
    blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
-   // Finding the sound device takes a tenth of a second or more; the menu is seen first.
-   install_game_sound();
    start_sound(level_music);
 
    // A click is the button being down in a report of the pointer inside a button, wherever it
