@@ -4,7 +4,6 @@
 // inside of its bends at 1000 reports a second, at rest and with other processes keeping every
 // core busy; of the moves the X server took, the share the run took from the queue.
 #include <dirent.h>
-#include <unistd.h>
 
 #include <allegro.h>
 
@@ -135,12 +134,8 @@ void cpu_per_screen(report &out, pid_t x_server)
 void reports_judged(report &out, bool busy)
 {
    const std::vector<screen_point> route = level_one_inside_route();
-   std::vector<harness::ChildProcess> spinners;
-   for (long i = 0; busy && i < 4 * sysconf(_SC_NPROCESSORS_ONLN); ++i) {
-      harness::SpawnOptions spin;
-      spin.argv = {"sh", "-c", "while :; do :; done"};
-      spinners.emplace_back(spin);
-   }
+   std::vector<harness::ChildProcess> spinners =
+      harness::keep_cores_busy(busy ? 4 * harness::core_count() : 0);
    harness::XClient hand;
    input_counts before{};
    input_counts after{};

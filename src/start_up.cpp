@@ -45,6 +45,10 @@ int open_window()
    enable_hardware_cursor();
    show_mouse(screen);
    start_input_queue();
+   // The library moves the pointer to the window's middle as well, but the window may have
+   // opened under a pointer resting on a button, and that position may still be on its way: the
+   // menu would light the button the pointer has already left.
+   place_pointer(window_width / 2, window_height / 2);
    return 0;
 }
 

@@ -81,6 +81,14 @@ bool xwayland_devices(Display *display)
    return found;
 }
 
+// The library selects crossings on its drawing window and on the managed window around it, and
+// takes both alike.
+Bool is_crossing(Display *, XEvent *event, XPointer)
+{
+   return (event->type == EnterNotify || event->type == LeaveNotify) &&
+          (event->xcrossing.window == _xwin.window || event->xcrossing.window == _xwin.wm_window);
+}
+
 }  // namespace
 
 void set_window_identity()
@@ -145,11 +153,11 @@ void send_frame_now()
 }
 
 // The input thread reads events, and calls the report hook, only while it holds the lock. Motion
-// the X server sent before the move reaches the library after it, as positions the pointer left
-// before the move; the round trip brings every such event in, to be dropped, and the library's
-// position, which the input thread may have taken from one of them meanwhile, is set again.
-// position_mouse itself is called outside the lock: it stops and starts the library's pointer
-// timer, whose thread may be waiting for the lock.
+// and crossings the X server sent before the move reach the library after it, as positions the
+// pointer left before the move; the round trip brings every such event in, to be dropped, and the
+// library's position, which the input thread may have taken from one of them meanwhile, is set
+// again. position_mouse itself is called outside the lock: it stops and starts the library's
+// pointer timer, whose thread may be waiting for the lock.
 void place_pointer(int x, int y)
 {
    position_mouse(x, y);
@@ -158,6 +166,22 @@ void place_pointer(int x, int y)
       XSync(_xwin.display, False);
       XEvent stale;
       while (XCheckTypedWindowEvent(_xwin.display, _xwin.window, MotionNotify, &stale)) {
+      }
+      // A crossing carries a position too, such as the one the pointer rested at when the
+      // window opened under it. Only the last crossing tells whether the pointer is in the
+      // window; it is kept, and an entry is made to enter where the pointer was placed.
+      XEvent crossing;
+      bool crossed = false;
+      while (XCheckIfEvent(_xwin.display, &stale, is_crossing, nullptr)) {
+         crossing = stale;
+         crossed = true;
+      }
+      if (crossed) {
+         if (crossing.type == EnterNotify) {
+            crossing.xcrossing.x = x;
+            crossing.xcrossing.y = y;
+         }
+         XPutBackEvent(_xwin.display, &crossing);
       }
    }
    forget_reports();

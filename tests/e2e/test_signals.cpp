@@ -3,7 +3,6 @@
 // never by an abort or a crash, never hangs, and prints nothing. A game started with SIGINT
 // ignored, as a script's background job is, keeps playing.
 #include <signal.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -71,9 +70,7 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
    } sounds[] = {{"with a sound server", {}},
                  {"without a sound server", {{"PULSE_SERVER", "unix:/nonexistent/pulse/native"}}}};
 
-   harness::SpawnOptions spin;
-   spin.argv = {"sh", "-c", "while :; do :; done"};
-   harness::ChildProcess busy(spin);
+   const std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(1);
 
    for (const auto &sound : sounds) {
       for (const auto &where : screens) {

@@ -124,6 +124,30 @@ TEST(Startup, OpensTheMenuInAnExact800By600WindowAndEndsByItsExitButton)
    }
 }
 
+// The window opens under wherever the pointer rested, and start-up moves the pointer to the
+// window's middle. Where the window system told of the pointer before that move, on a button, the
+// menu must not light that button, however late the library reads it: every core is kept busy.
+TEST(Startup, MenuOpensWithNothingLitWhereverThePointerRested)
+{
+   const int tries = 4;
+   const std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(harness::core_count());
+   harness::XClient hand;
+   for (const harness::MenuButton button :
+        {harness::MenuButton::start, harness::MenuButton::help, harness::MenuButton::exit}) {
+      const screen_box &area = harness::button_layout(button).area;
+      const harness::Point rest{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+      for (int attempt = 1; attempt <= tries; ++attempt) {
+         SCOPED_TRACE(std::string("resting on ") + harness::button_name(button) + ", try " +
+                      std::to_string(attempt));
+         // No window manager here: the window opens at the screen's top-left corner.
+         hand.move_screen(rest.x, rest.y);
+         harness::GameDriver game;
+         ASSERT_TRUE(game.wait_for_menu());
+         ASSERT_EQ(game.x().origin(), (harness::Point{0, 0})) << "the window opened elsewhere";
+      }
+   }
+}
+
 TEST(Startup, PointerOverTheMenuIsTheLibrarysArrow)
 {
    // '#' black, 'o' white, '.' transparent.

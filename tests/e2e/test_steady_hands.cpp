@@ -3,7 +3,6 @@
 // of every bend, and a careful hand at a mouse's pace while other processes keep every core busy.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -72,14 +71,8 @@ TEST(SteadyHands, AHandThatKeepsToThePathFinishesEveryLevel)
       }
 
       // Twice as many spinning processes as cores: the game waits for a core at every turn.
-      std::vector<harness::ChildProcess> busy;
-      if (c.kind == hand::careful_on_busy_machine) {
-         for (long i = 0; i < 2 * sysconf(_SC_NPROCESSORS_ONLN); ++i) {
-            harness::SpawnOptions spin;
-            spin.argv = {"sh", "-c", "while :; do :; done"};
-            busy.emplace_back(spin);
-         }
-      }
+      std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(
+         c.kind == hand::careful_on_busy_machine ? 2 * harness::core_count() : 0);
 
       harness::GameProcess::Options options;
       options.executable = folder.executable();

@@ -1,3 +1,4 @@
+// Starting, watching and stopping the real game executable.
 #include "game_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Child processes for the harness: spawning, waiting with timeouts, stopping, and the small
+// helpers around them (temporary folders, files, environment, busy cores).
 #include "process.h"
 
 #include <fcntl.h>
@@ -398,6 +400,21 @@ RunResult run_program(SpawnOptions options, double timeout_s)
       result.status = *s;
    }
    return result;
+}
+
+std::vector<ChildProcess> keep_cores_busy(long count)
+{
+   std::vector<ChildProcess> spinners;
+   SpawnOptions spin;
+   spin.argv = {"sh", "-c", "while :; do :; done"};
+   for (long i = 0; i < count; ++i)
+      spinners.emplace_back(spin);
+   return spinners;
+}
+
+long core_count()
+{
+   return sysconf(_SC_NPROCESSORS_ONLN);
 }
 
 std::string make_temp_dir(const std::string &prefix)

@@ -83,6 +83,12 @@ class ChildProcess {
    std::optional<ExitStatus> status_;
 };
 
+// `count` processes that each spin on a core until the returned children are destroyed, as a
+// player's busy machine does: the game must then wait its turn for a core.
+std::vector<ChildProcess> keep_cores_busy(long count);
+// The number of cores online.
+long core_count();
+
 // Runs a program to its end (with a timeout, after which it is killed) and returns its
 // exit status and standard output.
 struct RunResult {

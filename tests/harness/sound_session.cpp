@@ -1,3 +1,4 @@
+// The test's own sound server: starting it with a null sink, recording from it, stopping it.
 #include "sound_session.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The servers one test binary shares across its tests, started and stopped by PID.
 #include "test_servers.h"
 
 #include <allegro.h>

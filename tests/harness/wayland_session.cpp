@@ -1,3 +1,4 @@
+// A headless Wayland compositor with its Xwayland, started and stopped for a test.
 #include "wayland_session.h"
 
 #include <X11/Xlib.h>

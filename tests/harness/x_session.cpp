@@ -1,3 +1,4 @@
+// The test's Xvfb and the XTest client that drives and reads the game's window.
 #include "x_session.h"
 
 #include <X11/Xlib.h>
