@@ -8,10 +8,13 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "process.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -100,21 +103,44 @@ std::string first_difference(const std::string &a, const std::string &b)
           " against " + std::to_string(b.size());
 }
 
+// The build takes the tool's outputs from its list: the list must be what it makes.
+TEST(ReproducibleAssets, ListNamesExactlyTheFilesTheToolMakes)
+{
+   harness::SpawnOptions list;
+   list.argv = {ASSETS_TOOL, "--list"};
+   const harness::RunResult listed = harness::run_program(list, 30.0);
+   ASSERT_TRUE(listed.status.ok()) << listed.status.describe();
+   std::set<std::string> names;
+   std::istringstream lines(listed.out);
+   for (std::string line; std::getline(lines, line);)
+      names.insert(line);
+
+   const fs::path game = harness::make_temp_dir("steadyhand-list-");
+   harness::SpawnOptions make;
+   make.argv = {ASSETS_TOOL, game.string()};
+   ASSERT_TRUE(harness::run_program(make, 120.0).status.ok());
+   std::set<std::string> made;
+   for (const auto &file : files_under(game))
+      made.insert(file.first);
+   fs::remove_all(game);
+   EXPECT_EQ(names, made);
+}
+
 TEST(ReproducibleAssets, SameBytesUnderAnyZoneLocaleUmaskAndClock)
 {
-   const fs::path work = harness::make_owned_temp_dir("steadyhand-reproducible-");
+   const fs::path work = harness::make_temp_dir("steadyhand-reproducible-");
    std::map<std::string, std::map<std::string, std::string>> made;
    for (const build_env &env : builds) {
       const fs::path out = work / env.name;
       const std::string game = (out / "game").string();
-      const std::string sound = game + "/SOUND/";
       std::vector<std::string> icons = {ASSETS_TOOL, "--icons", (out / "icons").string()};
       for (const std::string &size : icon_sizes())
          icons.push_back(size);
       for (const std::vector<std::string> &step :
            {std::vector<std::string>{ASSETS_TOOL, game},
             std::vector<std::string>{MAKE_BANK, game + "/patches.dat", SOUNDFONT,
-                                     sound + "onestop.mid", sound + "gameover.mid"},
+                                     game + "/" + level_music_file,
+                                     game + "/" + game_over_music_file},
             icons,
             std::vector<std::string>{ASSETS_TOOL, "--window-icon",
                                      (out / "window_icon.h").string()}}) {

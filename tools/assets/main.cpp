@@ -1,5 +1,6 @@
 // steadyhand-assets: draws every picture and composes every sound of the game into a game folder,
-// or draws the desktop icons into an icon folder, or the window icon into a header.
+// or lists those files, or draws the desktop icons into an icon folder, or the window icon into a
+// header.
 #include <allegro.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "asset_files.h"
+#include "game_files.h"
 #include "game_pictures.h"
 
 namespace {
@@ -20,6 +22,7 @@ const int window_icon_size = 48;
 int usage()
 {
    std::fprintf(stderr, "usage: steadyhand-assets GAME_DIR\n"
+                        "       steadyhand-assets --list\n"
                         "       steadyhand-assets --icons ICON_DIR SIZE...\n"
                         "       steadyhand-assets --window-icon HEADER\n");
    return 2;
@@ -58,6 +61,10 @@ int write_pictures(const std::string &game_dir)
 
 int main(int argc, char **argv)
 {
+   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+      print_game_files(stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+   }
    if (argc >= 4 && std::strcmp(argv[1], "--icons") == 0)
       return icons(argc, argv);
    if (argc == 3 && std::strcmp(argv[1], "--window-icon") == 0)
