@@ -113,7 +113,7 @@ class LevelPack : public ::testing::Test {
    // One install for every test, under a prefix whose name the launcher must quote.
    static void SetUpTestSuite()
    {
-      stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-pack-"));
+      stage_ = new std::string(harness::make_temp_dir("steadyhand-pack-"));
       install_ = new harness::RunResult(harness::install_build(prefix()));
    }
 

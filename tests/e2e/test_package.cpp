@@ -114,7 +114,7 @@ class DebianPackage : public ::testing::Test {
       lock_ = open("/tmp/steadyhand-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
       ASSERT_GE(lock_, 0) << "cannot open /tmp/steadyhand-package-test.lock";
       ASSERT_EQ(flock(lock_, LOCK_EX), 0);
-      work_ = harness::make_owned_temp_dir("steadyhand-package-");
+      work_ = harness::make_temp_dir("steadyhand-package-");
       // apt reads a local package as its unprivileged user.
       chmod(work_.c_str(), 0755);
    }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "process.h"
+#include "temp_folder.h"
 
 namespace harness {
 

@@ -1,5 +1,5 @@
 // Child processes for the harness: spawning, waiting with timeouts, stopping, and the small
-// helpers around them (temporary folders, files, environment, busy cores).
+// helpers around them (files, environment, busy cores).
 #include "process.h"
 
 #include <fcntl.h>
@@ -402,6 +402,23 @@ RunResult run_program(SpawnOptions options, double timeout_s)
    return result;
 }
 
+ChildProcess start_logged(SpawnOptions spawn, const std::string &log_path)
+{
+   const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   spawn.stdout_fd = log >= 0 ? log : SpawnOptions::kDevNull;
+   spawn.stderr_fd = log >= 0 ? log : SpawnOptions::kDevNull;
+   try {
+      ChildProcess child(spawn);
+      if (log >= 0)
+         close(log);
+      return child;
+   } catch (...) {
+      if (log >= 0)
+         close(log);
+      throw;
+   }
+}
+
 std::vector<ChildProcess> keep_cores_busy(long count)
 {
    std::vector<ChildProcess> spinners;
@@ -415,37 +432,6 @@ std::vector<ChildProcess> keep_cores_busy(long count)
 long core_count()
 {
    return sysconf(_SC_NPROCESSORS_ONLN);
-}
-
-std::string make_temp_dir(const std::string &prefix)
-{
-   std::string pattern = "/tmp/" + prefix + "XXXXXX";
-   std::vector<char> buffer(pattern.begin(), pattern.end());
-   buffer.push_back('\0');
-   if (!mkdtemp(buffer.data()))
-      throw std::runtime_error("mkdtemp " + pattern + ": " + strerror(errno));
-   return buffer.data();
-}
-
-std::string make_owned_temp_dir(const std::string &prefix)
-{
-   std::error_code ec;
-   for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 6)
-         continue;
-      std::string owner = read_file(entry.path().string() + "/owner.pid");
-      if (owner.empty())
-         continue;  // being made right now, or not ours
-      pid_t pid = static_cast<pid_t>(std::atol(owner.c_str()));
-      if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) {
-         std::error_code ignored;
-         std::filesystem::remove_all(entry.path(), ignored);
-      }
-   }
-   std::string dir = make_temp_dir(prefix);
-   std::ofstream(dir + "/owner.pid") << getpid() << "\n";
-   return dir;
 }
 
 std::string read_file(const std::string &path)

@@ -83,6 +83,10 @@ class ChildProcess {
    std::optional<ExitStatus> status_;
 };
 
+// Starts `spawn` with its standard output and error written to the file `log_path` (to
+// /dev/null when the file cannot be made).
+ChildProcess start_logged(SpawnOptions spawn, const std::string &log_path);
+
 // `count` processes that each spin on a core until the returned children are destroyed, as a
 // player's busy machine does: the game must then wait its turn for a core.
 std::vector<ChildProcess> keep_cores_busy(long count);
@@ -98,11 +102,6 @@ struct RunResult {
 };
 RunResult run_program(SpawnOptions options, double timeout_s = 10.0);
 
-// Makes a fresh directory /tmp/<prefix>XXXXXX and returns its path.
-std::string make_temp_dir(const std::string &prefix);
-// The same, with an "owner.pid" file in it; first removes the /tmp/<prefix>* directories left
-// by test processes that died without cleaning up (their owner.pid names no live process).
-std::string make_owned_temp_dir(const std::string &prefix);
 std::string read_file(const std::string &path);
 
 // setenv/unsetenv that remembers the previous value, restored by the destructor.

@@ -1,6 +1,8 @@
 // The test's own sound server: starting it with a null sink, recording from it, stopping it.
 #include "sound_session.h"
 
+#include "temp_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -63,7 +65,7 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
 {
    if (options_.kind == Kind::machine)
       options_.kind = machine_kind();
-   dir_ = make_owned_temp_dir("steadyhand-pulse-");
+   dir_ = make_temp_dir("steadyhand-pulse-");
    home_ = dir_ + "/home";
    runtime_ = dir_ + "/runtime";
    std::filesystem::create_directories(home_ + "/.config/pulse");
@@ -98,8 +100,19 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
       throw std::runtime_error("SoundServer: " + name() + " did not start. Its log:\n" + log);
    }
    try {
-      if (options_.kind == Kind::pipewire)
+      if (options_.kind == Kind::pipewire) {
          pactl({"load-module", "module-null-sink", null_sink_arguments()});
+         // PipeWire answers the load before the sink's node is made: until then, making it
+         // the default is refused ("Not supported").
+         if (!wait_until(
+                [&] {
+                   const std::string sinks = pactl({"list", "short", "sinks"});
+                   return sinks.find("\t" + options_.sink + "\t") != std::string::npos;
+                },
+                options_.start_timeout_s, 0.05))
+            throw std::runtime_error("SoundServer: " + options_.sink +
+                                     " never appeared. The log:\n" + log_text());
+      }
       pactl({"set-default-sink", options_.sink});
       // PipeWire's session manager links each new stream to the default sink; once it names
       // ours as the default it is at work, and a stream played from now on is heard.
@@ -155,19 +168,7 @@ SpawnOptions SoundServer::spawn_options() const
 
 void SoundServer::start(const std::string &log_name, SpawnOptions spawn)
 {
-   const std::string log_path = dir_ + "/" + log_name + ".log";
-   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   try {
-      processes_.emplace_back(log_name, ChildProcess(spawn));
-   } catch (...) {
-      if (log_fd >= 0)
-         close(log_fd);
-      throw;
-   }
-   if (log_fd >= 0)
-      close(log_fd);
+   processes_.emplace_back(log_name, start_logged(spawn, dir_ + "/" + log_name + ".log"));
 }
 
 void SoundServer::start_pulseaudio()

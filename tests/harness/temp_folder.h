@@ -1,11 +1,16 @@
-// A temporary folder that goes with the object that made it.
+// Temporary folders: made fresh under /tmp, named for the process that made them, and removed
+// whole, by the object that owns one or by the next test process after a crash.
 #pragma once
 
 #include <string>
 
 namespace harness {
 
-// A fresh /tmp/<prefix>XXXXXX, removed with everything in it when the object goes.
+// Makes a fresh /tmp/<prefix><pid>-XXXXXX and returns its path. First removes the folders of the
+// same prefix whose process has ended: a test binary killed mid-run leaves its folders behind.
+std::string make_temp_dir(const std::string &prefix);
+
+// A fresh temporary folder, removed with everything in it when the object goes.
 class TempFolder {
   public:
    explicit TempFolder(const std::string &prefix);

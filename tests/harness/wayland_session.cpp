@@ -1,6 +1,8 @@
 // A headless Wayland compositor with its Xwayland, started and stopped for a test.
 #include "wayland_session.h"
 
+#include "temp_folder.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -162,28 +164,19 @@ void global_removed(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener registry_listener = {global_added, global_removed};
 
-// Runs `child` with `env` in `dir` and its output to dir/<name>.log.
-ChildProcess start_logged(const std::string &dir, const std::string &name,
-                          std::vector<std::string> argv, std::map<std::string, std::string> env,
-                          std::vector<std::string> unset_env = {})
+// Runs `argv` with `env` in `dir`, its output to dir/<name>.log.
+ChildProcess start_in(const std::string &dir, const std::string &name,
+                      std::vector<std::string> argv, std::map<std::string, std::string> env,
+                      std::vector<std::string> unset_env = {})
 {
-   const std::string log_path = dir + "/" + name + ".log";
-   const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
    SpawnOptions spawn;
    spawn.argv = std::move(argv);
    spawn.env = std::move(env);
    spawn.unset_env = std::move(unset_env);
    spawn.working_dir = dir;
-   spawn.stdout_fd = log >= 0 ? log : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log >= 0 ? log : SpawnOptions::kDevNull;
    try {
-      ChildProcess child(spawn);
-      if (log >= 0)
-         close(log);
-      return child;
+      return harness::start_logged(spawn, dir + "/" + name + ".log");
    } catch (const std::exception &e) {
-      if (log >= 0)
-         close(log);
       throw CompositorUnavailable(std::string("cannot start ") + name + ": " + e.what());
    }
 }
@@ -259,9 +252,8 @@ struct WaylandSession::Impl {
    {
       const std::string program = require_program("dbus-daemon", "dbus");
       const std::string address = "unix:path=" + dir + "/bus";
-      bus = start_logged(dir, "dbus",
-                         {program, "--session", "--nofork", "--nopidfile", "--address=" + address},
-                         {});
+      bus = start_in(dir, "dbus",
+                     {program, "--session", "--nofork", "--nopidfile", "--address=" + address}, {});
       if (!wait_until([&] { return fs::exists(dir + "/bus") || !bus.running(); }, 10.0, 0.02) ||
           !fs::exists(dir + "/bus"))
          throw CompositorUnavailable("the session bus did not start: " +
@@ -283,16 +275,16 @@ struct WaylandSession::Impl {
       if (ec)
          throw CompositorUnavailable("cannot copy " + installed + ": " + ec.message());
       const std::string bus_address = start_bus();
-      server = start_logged(
-         dir, "kwin",
-         {copy, "--virtual", "--xwayland", "--width", std::to_string(screen_width), "--height",
-          std::to_string(screen_height), "--socket", socket_name, "--no-lockscreen"},
-         {{"XDG_RUNTIME_DIR", dir},
-          {"HOME", dir + "/home"},
-          {"DBUS_SESSION_BUS_ADDRESS", bus_address},
-          {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
-          {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-         {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
+      server = start_in(dir, "kwin",
+                        {copy, "--virtual", "--xwayland", "--width", std::to_string(screen_width),
+                         "--height", std::to_string(screen_height), "--socket", socket_name,
+                         "--no-lockscreen"},
+                        {{"XDG_RUNTIME_DIR", dir},
+                         {"HOME", dir + "/home"},
+                         {"DBUS_SESSION_BUS_ADDRESS", bus_address},
+                         {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
+                         {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+                        {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
       if (!wait_for_file(dir + "/" + socket_name, 30.0))
          fail("kwin_wayland opened no socket in 30 s");
       env.set("WAYLAND_DISPLAY", dir + "/" + socket_name);
@@ -318,7 +310,7 @@ struct WaylandSession::Impl {
           chown((dir + "/home").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
          throw CompositorUnavailable(std::string("cannot give the runtime directory to nobody: ") +
                                      strerror(errno));
-      server = start_logged(
+      server = start_in(
          dir, "sway",
          {setpriv, "--reuid=" + std::to_string(nobody->pw_uid),
           "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--pdeathsig=TERM",
@@ -404,15 +396,15 @@ struct WaylandSession::Impl {
       const std::string program = require_program("mutter", "mutter");
       require_program("Xwayland", "xwayland");
       const std::string bus_address = start_bus();
-      server = start_logged(dir, "mutter",
-                            {program, "--wayland", "--headless", "--virtual-monitor",
-                             std::to_string(screen_width) + "x" + std::to_string(screen_height),
-                             "--wayland-display", socket_name},
-                            {{"XDG_RUNTIME_DIR", dir},
-                             {"HOME", dir + "/home"},
-                             {"DBUS_SESSION_BUS_ADDRESS", bus_address},
-                             {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-                            {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
+      server = start_in(dir, "mutter",
+                        {program, "--wayland", "--headless", "--virtual-monitor",
+                         std::to_string(screen_width) + "x" + std::to_string(screen_height),
+                         "--wayland-display", socket_name},
+                        {{"XDG_RUNTIME_DIR", dir},
+                         {"HOME", dir + "/home"},
+                         {"DBUS_SESSION_BUS_ADDRESS", bus_address},
+                         {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+                        {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
       if (!wait_for_file(dir + "/" + socket_name, 30.0))
          fail("mutter opened no socket in 30 s");
       env.set("WAYLAND_DISPLAY", dir + "/" + socket_name);
@@ -529,7 +521,7 @@ struct WaylandSession::Impl {
 WaylandSession::WaylandSession(Compositor compositor) : impl_(std::make_unique<Impl>())
 {
    impl_->compositor = compositor;
-   impl_->dir = make_owned_temp_dir(std::string("steadyhand-") + compositor_name(compositor) + "-");
+   impl_->dir = make_temp_dir(std::string("steadyhand-") + compositor_name(compositor) + "-");
    chmod(impl_->dir.c_str(), 0700);
    fs::create_directories(impl_->dir + "/home");
    switch (compositor) {

@@ -1,6 +1,8 @@
 // Starting a desktop's window manager inside the test's X server and knowing when it manages.
 #include "window_manager.h"
 
+#include "temp_folder.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,9 +78,7 @@ bool has_wm_state(Display *display, Window window)
 
 WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
 {
-   dir_ = make_owned_temp_dir("steadyhand-wm-");
-   const std::string log_path = dir_ + "/wm.log";
-   const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   dir_ = make_temp_dir("steadyhand-wm-");
    SpawnOptions spawn;
    spawn.argv = kind.argv;
    spawn.working_dir = dir_;
@@ -104,17 +104,7 @@ WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
       spawn.unset_env = {"SESSION_MANAGER"};
       spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
    }
-   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   try {
-      process_ = ChildProcess(spawn);
-   } catch (...) {
-      if (log_fd >= 0)
-         close(log_fd);
-      throw;
-   }
-   if (log_fd >= 0)
-      close(log_fd);
+   process_ = start_logged(spawn, dir_ + "/wm.log");
 
    Display *display = XOpenDisplay(nullptr);
    if (!display)

@@ -1,6 +1,8 @@
 // The test's Xvfb and the XTest client that drives and reads the game's window.
 #include "x_session.h"
 
+#include "temp_folder.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -27,13 +29,9 @@ XServer::XServer() : XServer(Options{}) {}
 
 XServer::XServer(Options options) : options_(options)
 {
-   dir_ = make_owned_temp_dir("steadyhand-xvfb-");
-   const std::string log_path = dir_ + "/xvfb.log";
-   int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   dir_ = make_temp_dir("steadyhand-xvfb-");
    int ready[2];
    if (pipe2(ready, O_CLOEXEC) != 0) {
-      if (log_fd >= 0)
-         close(log_fd);
       stop();
       throw std::runtime_error("XServer: pipe2 failed");
    }
@@ -49,23 +47,17 @@ XServer::XServer(Options options) : options_(options)
                  "-nolisten",
                  "tcp",
                  "-noreset"};
-   spawn.stdout_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log_fd >= 0 ? log_fd : SpawnOptions::kDevNull;
    spawn.extra_fds = {{ready[1], 3}};
    spawn.working_dir = dir_;
    try {
-      process_ = ChildProcess(spawn);
+      process_ = start_logged(spawn, dir_ + "/xvfb.log");
    } catch (...) {
       close(ready[0]);
       close(ready[1]);
-      if (log_fd >= 0)
-         close(log_fd);
       stop();
       throw;
    }
    close(ready[1]);
-   if (log_fd >= 0)
-      close(log_fd);
 
    // Xvfb writes the display number and a newline once it accepts connections.
    std::string got;

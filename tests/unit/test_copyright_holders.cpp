@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(CopyrightHolders, OnlyTheProjectAndWhatDebianCopyrightNames)
    for (const tree_case &c : cases) {
       fs::path folder = source_dir;
       if (!c.planted.empty()) {
-         folder = harness::make_owned_temp_dir("steadyhand-holders-");
+         folder = harness::make_temp_dir("steadyhand-holders-");
          for (const auto &[file, text] : c.planted)
             std::ofstream(folder / file) << text;
       }

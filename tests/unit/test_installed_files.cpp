@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "install.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class InstalledFiles : public ::testing::Test {
   protected:
    static void SetUpTestSuite()
    {
-      stage_ = new std::string(harness::make_owned_temp_dir("steadyhand-install-"));
+      stage_ = new std::string(harness::make_temp_dir("steadyhand-install-"));
       install_ = new harness::RunResult(harness::install_build("/usr", *stage_ + "/root"));
    }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "process.h"
+#include "temp_folder.h"
 
 namespace {
 
