@@ -70,6 +70,49 @@ void ask_window_manager_to_close(harness::XClient &x)
    XSync(display, False);
 }
 
+// The window holding the WM_PROTOCOLS property: the game's window or one of its ancestors
+// below the root.
+Window protocols_window(Display *display, Window window, std::vector<std::string> *protocols)
+{
+   const Window root = DefaultRootWindow(display);
+   while (window != root && window != 0) {
+      Atom *atoms = nullptr;
+      int count = 0;
+      if (XGetWMProtocols(display, window, &atoms, &count) && count > 0) {
+         for (int i = 0; i < count; ++i) {
+            char *name = XGetAtomName(display, atoms[i]);
+            protocols->push_back(name);
+            XFree(name);
+         }
+         XFree(atoms);
+         return window;
+      }
+      Window parent = 0, tree_root = 0;
+      Window *children = nullptr;
+      unsigned int child_count = 0;
+      if (!XQueryTree(display, window, &tree_root, &parent, &children, &child_count))
+         return 0;
+      if (children)
+         XFree(children);
+      window = parent;
+   }
+   return 0;
+}
+
+// What a window manager passes on to the window when the player clicks its close button.
+void send_close_request(Display *display, Window window)
+{
+   XEvent event{};
+   event.xclient.type = ClientMessage;
+   event.xclient.window = window;
+   event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+   event.xclient.format = 32;
+   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+   event.xclient.data.l[1] = CurrentTime;
+   XSendEvent(display, window, False, NoEventMask, &event);
+   XSync(display, False);
+}
+
 // The game's window that the window manager manages: the one holding WM_CLASS, the window
 // found or one of its ancestors below the root.
 Window managed_window(harness::XClient &x)
@@ -117,11 +160,6 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    ASSERT_TRUE(game.click_back());
    ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_after_help"));
-
-   // The window manager's close button: the game takes no notice.
-   ask_window_manager_to_close(game.x());
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::help), "menu_after_close", 1.0));
-   ASSERT_TRUE(game.process().running());
 
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
@@ -197,6 +235,42 @@ std::vector<unsigned long> pixmap_pixels(Display *display, Pixmap pixmap, int *w
    return pixels;
 }
 
+// The window's close button, on the menu and on a level: the library takes the request and,
+// with no close-button handler installed, does nothing. Under a window manager the request goes
+// through it, as a task bar sends it; on the bare server it goes to the window as a window
+// manager passes it on.
+TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
+{
+   harness::GameDriver game;
+   ASSERT_TRUE(game.wait_for_menu());
+   Display *display = game.x().display();
+   std::vector<std::string> protocols;
+   const Window target = protocols_window(display, game.x().window(), &protocols);
+   ASSERT_NE(target, 0u) << "no window of the game's declares WM_PROTOCOLS";
+   EXPECT_EQ(protocols, std::vector<std::string>{"WM_DELETE_WINDOW"});
+   const auto ask_to_close = [&] {
+      if (window_manager)
+         ask_window_manager_to_close(game.x());
+      else
+         send_close_request(display, target);
+   };
+
+   ask_to_close();
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::none), "menu_after_close", 1.0));
+   ASSERT_TRUE(game.process().running());
+   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_level(1));
+
+   ask_to_close();
+   EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_after_close", 1.0));
+   ASSERT_TRUE(game.process().running());
+   ASSERT_TRUE(game.play_level(1));
+   ASSERT_TRUE(game.wait_for_level(2));
+   game.x().key_down(XK_Escape);
+   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
+   game.x().key_up(XK_Escape);
+}
+
 TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
 {
    centre_pointer();
@@ -264,25 +338,21 @@ struct WayOut {
 
 const WayOut ways_out[] = {
    {"the pointer leaves through the bottom edge and stays out",
-    [](harness::GameDriver &game, bool) {
-       const harness::Point origin = game.x().origin();
-       game.x().move_screen(origin.x + 400, origin.y + 640);
-    }},
+    [](harness::GameDriver &game, bool) { game.x().move(start_point.x, window_height + 40); }},
    // Two quick 15 px moves down from the start pad, round the window outside, and in through
    // the top edge at the finish band: the way a level used to be finished without its path.
    {"two quick moves out, round outside and in through the finish band",
     [](harness::GameDriver &game, bool) {
-       const harness::Point origin = game.x().origin();
-       game.x().move(400, 585);
-       game.x().move(400, 600);
+       game.x().move(start_point.x, start_point.y + 15);
+       game.x().move(start_point.x, window_height);
        harness::sleep_for(0.05);
-       game.x().move_screen(origin.x + 820, origin.y + 620);
+       game.x().move(window_width + 20, window_height + 20);
        harness::sleep_for(0.05);
-       game.x().move_screen(origin.x + 820, origin.y - 10);
+       game.x().move(window_width + 20, -10);
        harness::sleep_for(0.05);
-       game.x().move_screen(origin.x + 400, origin.y - 10);
+       game.x().move(start_point.x, -10);
        harness::sleep_for(0.05);
-       game.x().move(400, 20);
+       game.x().move(start_point.x, finish_row / 2);
     }},
    {"another window dropped over the game under the pointer",
     [](harness::GameDriver &game, bool) {
@@ -326,7 +396,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       game.x().tap_key(XK_Return);
       ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_again"));
       const harness::Point at = game.x().pointer();
-      if (at.x < 0 || at.y < 0 || at.x >= 800 || at.y >= 600)
+      if (at.x < 0 || at.y < 0 || at.x >= window_width || at.y >= window_height)
          game.x().move(100, 300);
       EXPECT_TRUE(game.wait_for_level(1));
    }

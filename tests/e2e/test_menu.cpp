@@ -1,9 +1,8 @@
 // The menu of the built game: the exact bounds of its three buttons, the highlight that stays
-// lit between them, the pointer's picture before and after play starts, and the ways Exit ends
-// the game.
+// lit between them, and the pointer's picture before and after play starts. Exit's ways of ending
+// the game are start-up's tests.
 #include <X11/keysym.h>
 
-#include <functional>
 #include <memory>
 #include <iterator>
 #include <sstream>
@@ -119,37 +118,6 @@ TEST(Menu, PointerIsTheLibrarysArrowUntilPlayStartsThenTheGamesSprite)
    ASSERT_TRUE(game.click(MenuButton::start));
    ASSERT_TRUE(game.wait_for_level(1));
    pointer_is(harness::game_picture(pointer_picture), 0, 0, "level1");
-}
-
-TEST(Menu, ExitEndsTheGame)
-{
-   struct exit_case {
-      const char *name;
-      std::function<void(harness::GameDriver &)> act;
-   };
-   const exit_case cases[] = {
-      {"clicked", [](harness::GameDriver &game) { ASSERT_TRUE(game.click(MenuButton::exit)); }},
-      // A click is the button being down while the pointer is over it, wherever it went down.
-      {"pressed outside, then entered with the button held",
-       [](harness::GameDriver &game) {
-          const screen_point exit =
-             harness::middle_of(harness::button_layout(MenuButton::exit).area);
-          game.steer_to(150, exit.y);
-          game.x().button_down();
-          harness::sleep_for(0.1);
-          game.x().move(exit.x, exit.y);
-          game.process().wait(5.0);
-          game.x().button_up();
-       }},
-   };
-   for (const exit_case &c : cases) {
-      SCOPED_TRACE(c.name);
-      harness::GameDriver game;
-      ASSERT_TRUE(game.wait_for_menu());
-      c.act(game);
-      EXPECT_TRUE(game.wait_for_clean_exit(5.0));
-      EXPECT_TRUE(game.x().wait_for_window_gone(2.0));
-   }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The built game under hostile input: a flooded key buffer during a level and during the
 // jingle, the left button held across the menu and into play, Escape tapped faster than the
-// library samples it, the pointer taken outside the window; and the window manager's close
-// request sent to the window.
+// library samples it, and the pointer taken outside the window.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -82,16 +81,19 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
    game.x().button_down();
 
    // Each button the pointer enters counts as clicked while the button is down.
-   game.steer_to(403, 368);
+   const screen_point start = harness::middle_of(harness::button_layout(MenuButton::start).area);
+   const screen_point help = harness::middle_of(harness::button_layout(MenuButton::help).area);
+   const screen_point back = harness::middle_of(back_button.area);
+   game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_held"));
-   game.steer_to(700, 560);
+   game.steer_to(back.x, back.y);
    // The menu is drawn anew only for a button under the pointer, so Help stays lit.
    ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_after_back"));
-   game.steer_to(403, 368);
+   game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_again"));
-   game.steer_to(700, 560);
+   game.steer_to(back.x, back.y);
    ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_again"));
-   game.steer_to(405, 255);
+   game.steer_to(start.x, start.y);
    ASSERT_TRUE(game.wait_for_level(1));
 
    // The level does not read the button.
@@ -134,7 +136,7 @@ TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsI
 
    // Outside the window the library keeps the last position inside, the start point on the
    // path; the game takes leaving the window for leaving the path.
-   game.x().move_screen(900, 700);
+   game.x().move(window_width + 100, window_height + 100);
    EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_pointer_outside"));
    // Enter from outside the window: the level waits, shown, for the pointer to come in, then
    // puts it on the start point.
@@ -146,77 +148,6 @@ TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsI
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    EXPECT_TRUE(game.wait_for_level(2));
-}
-
-// --- the window manager's close request ---
-
-// The window holding the WM_PROTOCOLS property: the game's window or one of its ancestors
-// below the root.
-Window protocols_window(Display *display, Window window, std::vector<std::string> *protocols)
-{
-   const Window root = DefaultRootWindow(display);
-   while (window != root && window != 0) {
-      Atom *atoms = nullptr;
-      int count = 0;
-      if (XGetWMProtocols(display, window, &atoms, &count) && count > 0) {
-         for (int i = 0; i < count; ++i) {
-            char *name = XGetAtomName(display, atoms[i]);
-            protocols->push_back(name);
-            XFree(name);
-         }
-         XFree(atoms);
-         return window;
-      }
-      Window parent = 0, tree_root = 0;
-      Window *children = nullptr;
-      unsigned int child_count = 0;
-      if (!XQueryTree(display, window, &tree_root, &parent, &children, &child_count))
-         return 0;
-      if (children)
-         XFree(children);
-      window = parent;
-   }
-   return 0;
-}
-
-// What a window manager sends when the player clicks the window's close button.
-void send_close_request(Display *display, Window window)
-{
-   XEvent event{};
-   event.xclient.type = ClientMessage;
-   event.xclient.window = window;
-   event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-   event.xclient.format = 32;
-   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-   event.xclient.data.l[1] = CurrentTime;
-   XSendEvent(display, window, False, NoEventMask, &event);
-   XSync(display, False);
-}
-
-TEST(Reliability, CloseRequestIsIgnoredAndTheGameGoesOn)
-{
-   harness::GameDriver game;
-   ASSERT_TRUE(game.wait_for_menu());
-   std::vector<std::string> protocols;
-   const Window target = protocols_window(game.x().display(), game.x().window(), &protocols);
-   ASSERT_NE(target, 0u) << "no window of the game's declares WM_PROTOCOLS";
-   EXPECT_EQ(protocols, std::vector<std::string>{"WM_DELETE_WINDOW"});
-
-   // The library takes the request, and with no close-button handler installed does nothing.
-   send_close_request(game.x().display(), target);
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::none), "menu_after_close", 1.0));
-   ASSERT_TRUE(game.process().running());
-   ASSERT_TRUE(game.click(MenuButton::start));
-   ASSERT_TRUE(game.wait_for_level(1));
-
-   send_close_request(game.x().display(), target);
-   EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_after_close", 1.0));
-   ASSERT_TRUE(game.process().running());
-   ASSERT_TRUE(game.play_level(1));
-   ASSERT_TRUE(game.wait_for_level(2));
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
-   game.x().key_up(XK_Escape);
 }
 
 }  // namespace

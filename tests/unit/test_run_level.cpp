@@ -30,6 +30,10 @@ using harness::walk_route;
 // The label box's size: "LEVEL n" in the library's 8 x 8 font.
 const int label_width = label_box.right - label_box.left + 1;
 const int label_height = label_box.bottom - label_box.top + 1;
+// "LEVEL " before the level's number: the label's columns that every level shares.
+const int label_shared_width = glyph_size * static_cast<int>(sizeof label_prefix - 1);
+const int last_column = window_width - 1;
+const int last_row = window_height - 1;
 const int path_green = 0x0AC80A;  // the fixtures' path colour, (10, 200, 10)
 const int wall_grey = 0x404040;
 
@@ -198,7 +202,7 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
    harness::Picture boxes[4];
    for (int counter = 0; counter < 4; ++counter) {
       BITMAP *image = filled_level(path_green);
-      rectfill(image, 0, 580, 50, 599, makecol(64, 64, 64));
+      rectfill(image, 0, 580, 50, last_row, makecol(64, 64, 64));
       write_level(counter, image);
       destroy_bitmap(image);
       play(counter, [&](harness::XClient &hand) {
@@ -207,30 +211,32 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
       });
       EXPECT_FALSE(escape_needed);
    }
-   // "LEVEL n" differs only in its last glyph, the 8 columns from x = 418.
+   // "LEVEL n" differs only in its last glyph.
    for (int counter = 1; counter < 4; ++counter) {
-      EXPECT_TRUE(boxes[counter].crop(0, 0, 48, 8) == boxes[0].crop(0, 0, 48, 8));
-      EXPECT_TRUE(boxes[counter].crop(48, 0, 8, 8) != boxes[0].crop(48, 0, 8, 8))
+      EXPECT_TRUE(boxes[counter].crop(0, 0, label_shared_width, glyph_size) ==
+                  boxes[0].crop(0, 0, label_shared_width, glyph_size));
+      EXPECT_TRUE(boxes[counter].crop(label_shared_width, 0, glyph_size, glyph_size) !=
+                  boxes[0].crop(label_shared_width, 0, glyph_size, glyph_size))
          << "label of level " << counter + 1 << " looks like LEVEL 1";
    }
 }
 
-TEST_F(RunLevel, FinishBandEndsAtRow38InEveryColumn)
+TEST_F(RunLevel, FinishBandEndsAtTheFinishRowInEveryColumn)
 {
-   for (const int column : {0, window_width - 1}) {
+   for (const int column : {0, last_column}) {
       SCOPED_TRACE("column " + std::to_string(column));
       BITMAP *image = filled_level(path_green);
       write_level(0, image);
       destroy_bitmap(image);
-      bool running_at_39 = false;
+      bool running_below = false;
       const bool finished = play(0, [&](harness::XClient &hand) {
          hand.move(column, finish_row + 1);
-         running_at_39 = still_running();
+         running_below = still_running();
          hand.move(column, finish_row);
       });
-      EXPECT_TRUE(running_at_39);
-      EXPECT_TRUE(finished) << "row 38 did not finish the level";
-      EXPECT_FALSE(escape_needed) << "row 38 did not end the run";
+      EXPECT_TRUE(running_below) << "the row below the finish row ended the run";
+      EXPECT_TRUE(finished) << "the finish row did not finish the level";
+      EXPECT_FALSE(escape_needed) << "the finish row did not end the run";
    }
 }
 
@@ -271,9 +277,9 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
       {"jump between two columns over a wall 100 px wide",
        {{0, 0, 379, 539},
         {421, 0, 519, 539},
-        {561, 0, 799, 539},
-        {0, 540, 379, 599},
-        {621, 540, 799, 599}},
+        {561, 0, last_column, 539},
+        {0, 540, 379, last_row},
+        {621, 540, last_column, last_row}},
        {{400, 300}, {540, 300}, {540, 30}},
        false},
       {"diagonal between two wall pixels that touch at a corner",
@@ -285,12 +291,12 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
        {{398, 503}, {403, 498}, {403, 30}},
        true},
       {"into the finish band across a wall below it",
-       {{0, 40, 99, 45}, {121, 40, 799, 45}},
+       {{0, 40, 99, 45}, {121, 40, last_column, 45}},
        {{400, 60}, {400, 20}},
        false},
-      {"from row 39 towards the label box: row 38 finishes first",
+      {"from below the finish row towards the label box: the finish row finishes first",
        {},
-       {{377, 39}, {377, 12}},
+       {{label_box.left + 7, finish_row + 1}, {label_box.left + 7, label_box.top + 2}},
        true},
    };
    for (const line_case &c : cases) {
@@ -308,8 +314,8 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
 
 TEST_F(RunLevel, QuickHandsOnRealLevels)
 {
-   // The built-in levels and a hard generated pack; every move is one pointer event, worked out
-   // from the level's picture.
+   // The built-in levels and a hard generated pack; every move is one pointer event of tens of
+   // pixels, worked out from the level's picture.
    std::string pack;
    ASSERT_TRUE(draw_level_pack("8317", "hard", pack));
 
@@ -337,7 +343,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
                                      "flick into the finish band", "out of the window"};
    for (const quick_case &c : cases) {
       const std::string folder = c.generated ? pack : std::string(GAME_DIR);
-      const std::string file = folder + "/BITMAP/" + char('a' + c.counter) + ".bmp";
+      const std::string file = folder + "/" + levels[c.counter].image_file;
       SCOPED_TRACE(file + ": " + kind_names[static_cast<int>(c.kind)]);
       BITMAP *image = load_bitmap(file.c_str(), nullptr);
       ASSERT_NE(image, nullptr);
@@ -421,7 +427,7 @@ TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
    for (int rgb : colours) {
       SCOPED_TRACE(harness::colour_name(rgb));
       BITMAP *image = filled_level(wall_grey);
-      rectfill(image, 380, 0, 420, 599, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+      rectfill(image, 380, 0, 420, last_row, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
       write_level(0, image);
       destroy_bitmap(image);
       ::testing::AssertionResult shown = ::testing::AssertionFailure();
