@@ -119,7 +119,7 @@ void completed_sound()
 
 void completed(int red)
 {
-   textout_centre_ex(screen, font, "COMPLETED", window_width / 2, banner_row,
+   textout_centre_ex(screen, font, banner_text, window_width / 2, banner_row,
                      screen_colour(static_cast<unsigned>(red) << 16 | banner_green_blue),
                      screen_colour(banner_paper));
 }
@@ -140,8 +140,8 @@ void gameover()
 
    BITMAP *picture = create_bitmap(window_width, window_height);
    clear_to_color(picture, makecol(0, 0, 0));
-   draw_notice(picture, "GAME OVER", game_over_row);
-   draw_notice(picture, "try again: ENTER", try_again_row);
+   draw_notice(picture, game_over_text, game_over_row);
+   draw_notice(picture, try_again_text, try_again_row);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    wait_for_key();

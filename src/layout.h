@@ -15,6 +15,11 @@ struct screen_box {
    int left, top, right, bottom;
 };
 
+constexpr bool box_holds(const screen_box &box, int x, int y)
+{
+   return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+}
+
 enum class button_action { play, open_help, quit, back };
 
 // A button answers a click inside its area; under the pointer its lit sprite is drawn with its
@@ -122,8 +127,15 @@ inline constexpr char scream_file[] = "SOUND/scary_sound.wav";
 inline constexpr const char *sound_files[] = {level_music_file, game_over_music_file, jingle_file,
                                               scream_file};
 
-// The texts the game writes in the library's 8 x 8 font: each row is the text's top, each
-// colour 0xRRGGBB. The notices are centred across the window, red on orange.
+// The texts the game writes in the library's font, glyph_size pixels a glyph each way: each row
+// is the text's top, each colour 0xRRGGBB. The notices are centred across the window, red on
+// orange.
+inline constexpr int glyph_size = 8;
+inline constexpr char game_over_text[] = "GAME OVER";
+inline constexpr char try_again_text[] = "try again: ENTER";
+inline constexpr char banner_text[] = "COMPLETED";
+// Followed by the level's number, in label_box.
+inline constexpr char label_prefix[] = "LEVEL ";
 inline constexpr unsigned notice_ink = 0xFF0000;
 inline constexpr unsigned notice_paper = 0xFFC864;
 inline constexpr int game_over_row = 300;
@@ -133,7 +145,16 @@ inline constexpr int contact_row = 50;
 inline constexpr char contact_line[] = STEADYHAND_CONTACT;
 // "LEVEL n" in blue on the notices' orange, in label_box.
 inline constexpr unsigned label_ink = 0x0000FF;
-// "COMPLETED", centred at this row: the level table's red with full green, on grey-blue.
+// banner_text, centred at this row: the level table's red with full green, on grey-blue.
 inline constexpr int banner_row = 250;
 inline constexpr unsigned banner_green_blue = 0x00FF00;
 inline constexpr unsigned banner_paper = 0x64699B;
+
+// Where a text of `length` glyphs sits centred across the window with its top at `row`, as the
+// library centres it.
+constexpr screen_box centred_text_box(int length, int row)
+{
+   const int width = length * glyph_size;
+   const int left = window_width / 2 - width / 2;
+   return {left, row, left + width - 1, row + glyph_size - 1};
+}

@@ -30,8 +30,8 @@ bool pointer_in_window()
 // "LEVEL n" goes into the image, so the path test treats it as wall.
 void draw_label(BITMAP *image, int counter)
 {
-   char label[sizeof "LEVEL -2147483648"];
-   std::snprintf(label, sizeof label, "LEVEL %d", counter + 1);
+   char label[sizeof label_prefix + sizeof "-2147483648"];
+   std::snprintf(label, sizeof label, "%s%d", label_prefix, counter + 1);
    textout_ex(image, font, label, label_box.left, label_box.top, screen_colour(label_ink),
               screen_colour(notice_paper));
 }
@@ -70,8 +70,7 @@ bool on_start_pad(BITMAP *image, int path_colour, int position)
 {
    const int x = report_x(position);
    const int y = report_y(position);
-   return x >= start_pad.left && x <= start_pad.right && y >= start_pad.top &&
-          y <= start_pad.bottom && getpixel(image, x, y) == path_colour;
+   return box_holds(start_pad, x, y) && getpixel(image, x, y) == path_colour;
 }
 
 // Under sway the level starts where the player's pointer is, and the run begins once the

@@ -16,9 +16,7 @@ namespace {
 
 bool inside(const screen_box &area, int position)
 {
-   const int x = report_x(position);
-   const int y = report_y(position);
-   return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+   return box_holds(area, report_x(position), report_y(position));
 }
 
 // Shows `look` each pointer report since the last look, oldest first, then the pointer as it

@@ -4,7 +4,9 @@
 // on in silence; never a crash or a hang.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <ostream>
@@ -24,7 +26,7 @@ using harness::GameFolder;
 using harness::MenuButton;
 using harness::Picture;
 
-enum class harm { missing, garbage, cut_short };
+enum class harm { missing, garbage, cut_short, empty };
 
 // Where play must go before the game reads the file, apart from the start-up check that every
 // picture is there.
@@ -49,22 +51,22 @@ struct asset_file {
 };
 
 const asset_file asset_files[] = {
-   {"BITMAP/menu.bmp", harm::garbage, reach::start_up},
-   {"BITMAP/menu_start.bmp", harm::cut_short, reach::start_up},
-   {"BITMAP/menu_help.bmp", harm::garbage, reach::start_up},
-   {"BITMAP/menu_exit.bmp", harm::cut_short, reach::start_up},
-   {"BITMAP/help.bmp", harm::cut_short, reach::help_button},
-   {"BITMAP/menu_back.bmp", harm::garbage, reach::help_button},
-   {"BITMAP/cursor.bmp", harm::garbage, reach::start_button},
-   {"BITMAP/a.bmp", harm::cut_short, reach::start_button},
-   {"BITMAP/b.bmp", harm::garbage, reach::level_2},
-   {"BITMAP/c.bmp", harm::cut_short, reach::level_3},
-   {"BITMAP/d.bmp", harm::garbage, reach::level_4},
-   {"BITMAP/scary.bmp", harm::cut_short, reach::scary_screen},
-   {"SOUND/onestop.mid", harm::cut_short, reach::menu_music},
-   {"SOUND/gameover.mid", harm::garbage, reach::game_over_music},
-   {"SOUND/complete.wav", harm::cut_short, reach::jingle},
-   {"SOUND/scary_sound.wav", harm::garbage, reach::scream},
+   {menu_picture, harm::garbage, reach::start_up},
+   {menu_buttons[0].lit_file, harm::cut_short, reach::start_up},
+   {menu_buttons[1].lit_file, harm::garbage, reach::start_up},
+   {menu_buttons[2].lit_file, harm::cut_short, reach::start_up},
+   {help_picture, harm::cut_short, reach::help_button},
+   {back_button.lit_file, harm::garbage, reach::help_button},
+   {pointer_picture, harm::garbage, reach::start_button},
+   {levels[0].image_file, harm::cut_short, reach::start_button},
+   {levels[1].image_file, harm::garbage, reach::level_2},
+   {levels[2].image_file, harm::cut_short, reach::level_3},
+   {levels[3].image_file, harm::garbage, reach::level_4},
+   {scary_picture, harm::cut_short, reach::scary_screen},
+   {level_music_file, harm::cut_short, reach::menu_music},
+   {game_over_music_file, harm::garbage, reach::game_over_music},
+   {jingle_file, harm::cut_short, reach::jingle},
+   {scream_file, harm::garbage, reach::scream},
 };
 
 struct asset_case {
@@ -79,12 +81,24 @@ std::vector<asset_case> every_case()
       cases.push_back({file, harm::missing});
       cases.push_back({file, file.broken_as});
    }
+   // An empty file, as a copy that failed leaves one, for the picture read first.
+   cases.push_back({asset_files[0], harm::empty});
    return cases;
 }
 
 const char *harm_name(harm damage)
 {
-   return damage == harm::missing ? "missing" : damage == harm::garbage ? "garbage" : "cut_short";
+   switch (damage) {
+   case harm::missing:
+      return "missing";
+   case harm::garbage:
+      return "garbage";
+   case harm::cut_short:
+      return "cut_short";
+   case harm::empty:
+      return "empty";
+   }
+   return "?";
 }
 
 std::string case_name(const ::testing::TestParamInfo<asset_case> &info)
@@ -104,7 +118,9 @@ void PrintTo(const asset_case &c, std::ostream *out)
 
 bool is_picture(const asset_file &file)
 {
-   return std::string(file.path).rfind("BITMAP/", 0) == 0;
+   return std::any_of(std::begin(pictures), std::end(pictures), [&](const picture_entry &picture) {
+      return std::string(picture.file) == file.path;
+   });
 }
 
 // --- the copy of the game's folder ---
@@ -146,6 +162,9 @@ void damage(const GameFolder &folder, const asset_case &c)
       folder.replace(c.file.path, whole.substr(0, whole.size() / 2));
       break;
    }
+   case harm::empty:
+      folder.replace(c.file.path, "");
+      break;
    }
 }
 
@@ -245,8 +264,8 @@ Clock::time_point after(Clock::time_point t, double seconds)
 std::string cannot_load_line(const asset_case &c)
 {
    return std::string("steadyhand: cannot load ") + c.file.path + ": the file " +
-          (c.damage == harm::garbage ? "is not a BMP picture"
-                                     : "is cut short: its pixels do not fit in the file");
+          (c.damage == harm::cut_short ? "is cut short: its pixels do not fit in the file"
+                                       : "is not a BMP picture");
 }
 
 // --- the cases ---
@@ -411,7 +430,7 @@ TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
    // The level music is left out where another cue is listened for: it can leave notes
    // sounding after it is stopped, over the silence the test listens for.
    if (!is_picture(c.file) && c.file.read_at != reach::menu_music)
-      folder.remove("SOUND/onestop.mid");
+      folder.remove(level_music_file);
    damage(folder, c);
 
    const bool sound = !is_picture(c.file);

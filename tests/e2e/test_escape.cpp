@@ -24,9 +24,13 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
    // screen shows its words. Both keep showing the menu.
    struct part {
       const char *name;
-      int x, y, width, height;
+      screen_box area;
    };
-   const part parts[] = {{"level label", 370, 10, 56, 8}, {"game-over words", 336, 300, 128, 38}};
+   const screen_box widest_words = centred_text_box(sizeof try_again_text - 1, try_again_row);
+   const part parts[] = {
+      {"level label", label_box},
+      {"game-over words",
+       {widest_words.left, game_over_row, widest_words.right, widest_words.bottom}}};
    const harness::Picture menu = harness::menu_screen(MenuButton::none);
    game.x().key_down(XK_Escape);
    int looks = 0;
@@ -38,7 +42,8 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
       for (const part &p : parts) {
          harness::Picture shown;
          try {
-            shown = game.x().grab_area(p.x, p.y, p.width, p.height);
+            shown = game.x().grab_area(p.area.left, p.area.top, p.area.right - p.area.left + 1,
+                                       p.area.bottom - p.area.top + 1);
          } catch (const std::runtime_error &) {
             window_gone = true;
          }
@@ -46,7 +51,9 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
          if (window_gone)
             break;
          ++looks;
-         menu_all_along = harness::same_picture(shown, menu.crop(p.x, p.y, p.width, p.height))
+         menu_all_along = harness::same_picture(shown, menu.crop(p.area.left, p.area.top,
+                                                                 p.area.right - p.area.left + 1,
+                                                                 p.area.bottom - p.area.top + 1))
                           << "\n"
                           << p.name << ", look " << looks;
          if (!menu_all_along)

@@ -31,23 +31,16 @@ const level_entry &level_of(int level)
    return levels[level - 1];
 }
 
-// The library's font is 8 pixels a glyph each way.
-const int glyph_size = 8;
-
-// Where the game writes `text` centred across the window at `row`, as the library centres it.
+// Where the game writes `text` centred across the window at `row`.
 screen_box centred_text(const std::string &text, int row)
 {
-   const int width = static_cast<int>(text.size()) * glyph_size;
-   const int left = window_width / 2 - width / 2;
-   return {left, row, left + width - 1, row + glyph_size - 1};
+   return centred_text_box(static_cast<int>(text.size()), row);
 }
 
 void draw_centred(Picture &onto, const std::string &text, int row, uint32_t fg, uint32_t bg)
 {
    draw_text(onto, text, centred_text(text, row).left, row, fg, bg);
 }
-
-const char banner_text[] = "COMPLETED";
 
 }  // namespace
 
@@ -176,8 +169,8 @@ Picture help_screen(bool back_lit, const GameFiles &files)
 
 Picture labelled_level(Picture picture, int level)
 {
-   draw_text(picture, "LEVEL " + std::to_string(level), label_box.left, label_box.top, label_ink,
-             notice_paper);
+   draw_text(picture, label_prefix + std::to_string(level), label_box.left, label_box.top,
+             label_ink, notice_paper);
    return picture;
 }
 
@@ -201,8 +194,8 @@ Picture banner_screen(int level, const GameFiles &files)
 Picture game_over_screen()
 {
    Picture screen(window_width, window_height, 0x000000);
-   draw_centred(screen, "GAME OVER", game_over_row, notice_ink, notice_paper);
-   draw_centred(screen, "try again: ENTER", try_again_row, notice_ink, notice_paper);
+   draw_centred(screen, game_over_text, game_over_row, notice_ink, notice_paper);
+   draw_centred(screen, try_again_text, try_again_row, notice_ink, notice_paper);
    return screen;
 }
 

@@ -14,6 +14,7 @@
 
 #include "path_line.h"
 #include "process.h"
+#include "temp_folder.h"
 #include "tool_allegro.h"
 #include "x_session.h"
 
@@ -33,8 +34,7 @@ std::vector<int> room_from_walls(BITMAP *image, int path_colour, screen_box avoi
    std::queue<int> frontier;
    for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-         const bool in_avoid =
-            x >= avoid.left && x <= avoid.right && y >= avoid.top && y <= avoid.bottom;
+         const bool in_avoid = box_holds(avoid, x, y);
          const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
          if (in_avoid || edge || getpixel(image, x, y) != path_colour) {
             room[y * width + x] = 0;

@@ -105,54 +105,6 @@ double file_pitch(const char *path)
    return harness::dominant_frequency(samples, sample->freq);
 }
 
-// The contact line the build puts on the scary screen, as configured for this build.
-std::string configured_contact()
-{
-   const std::string cache = harness::read_file(GAME_DIR "/../CMakeCache.txt");
-   const std::string key = "STEADYHAND_CONTACT:STRING=";
-   const size_t at = cache.find(key);
-   if (at == std::string::npos)
-      return "";
-   const size_t end = cache.find('\n', at);
-   return cache.substr(at + key.size(), end - at - key.size());
-}
-
-// A picture with lines of text drawn on it in the library's font, where the game should draw
-// them: each {text, left, top}.
-struct text_line {
-   std::string text;
-   int left, top;
-};
-
-harness::Picture with_text(BITMAP *background, const std::vector<text_line> &lines, int ink,
-                           int paper)
-{
-   BITMAP *copy = create_bitmap(800, 600);
-   blit(background, copy, 0, 0, 0, 0, 800, 600);
-   for (const text_line &line : lines)
-      textout_ex(copy, font, line.text.c_str(), line.left, line.top, ink, paper);
-   harness::Picture picture = harness::Picture::from_bitmap(copy);
-   destroy_bitmap(copy);
-   return picture;
-}
-
-// The end screens' notices: red on orange. The screen's pixel layout is known once it is open.
-harness::Picture with_notices(BITMAP *background, const std::vector<text_line> &lines)
-{
-   return with_text(background, lines, makecol(255, 0, 0), makecol(255, 200, 100));
-}
-
-// The game-over screen: black but for its two notices.
-harness::Picture game_over_screen()
-{
-   BITMAP *black = create_bitmap(800, 600);
-   clear_to_color(black, makecol(0, 0, 0));
-   const harness::Picture screen_shown =
-      with_notices(black, {{"GAME OVER", 364, 300}, {"try again: ENTER", 336, 330}});
-   destroy_bitmap(black);
-   return screen_shown;
-}
-
 // The game window, opened once for every test as the game opens it.
 class Feedback : public ::testing::Test {
   protected:
@@ -214,21 +166,6 @@ class Feedback : public ::testing::Test {
       helper.join();
    }
 
-   // The scary picture with the contact line, 8 pixels a character, centred on x = 400.
-   static harness::Picture scary_with_contact()
-   {
-      const std::string contact = configured_contact();
-      BITMAP *picture = load_bitmap(GAME_DIR "/BITMAP/scary.bmp", nullptr);
-      EXPECT_FALSE(contact.empty()) << "no STEADYHAND_CONTACT in the build's CMakeCache.txt";
-      EXPECT_NE(picture, nullptr);
-      if (contact.empty() || !picture)
-         return {};
-      const int width = 8 * static_cast<int>(contact.size());
-      const harness::Picture shown = with_notices(picture, {{contact, 400 - width / 2, 50}});
-      destroy_bitmap(picture);
-      return shown;
-   }
-
    harness::XClient x;
    std::string scratch;
    std::atomic<bool> ready{false};
@@ -282,7 +219,7 @@ TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
 
 TEST_F(Feedback, JinglePlaysAnOctaveUpForItsSecond)
 {
-   const double recorded_pitch = file_pitch("SOUND/complete.wav");
+   const double recorded_pitch = file_pitch(jingle_file);
    ASSERT_GT(recorded_pitch, 0) << "cannot read SOUND/complete.wav";
    harness::Recording recording(harness::servers().sound());
    const Clock::time_point call = Clock::now();
@@ -326,26 +263,27 @@ TEST_F(Feedback, JingleStopsTheLevelMusic)
 
 TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
 {
-   BITMAP *background = load_bitmap("BITMAP/a.bmp", nullptr);
+   BITMAP *background = load_bitmap(levels[0].image_file, nullptr);
    ASSERT_NE(background, nullptr);
-   for (const int red : {50, 100}) {
-      SCOPED_TRACE("red " + std::to_string(red));
-      blit(background, screen, 0, 0, 0, 0, 800, 600);
-      ASSERT_TRUE(x.wait_for_picture(harness::Picture::from_bitmap(background), 2.0));
-      completed(red);
-      const harness::Picture expected = with_text(background, {{"COMPLETED", 364, 250}},
-                                                  makecol(red, 255, 0), makecol(100, 105, 155));
+   const harness::Picture before = harness::Picture::from_bitmap(background);
+   // The first two levels' banners, one red each.
+   for (const int level : {1, 2}) {
+      SCOPED_TRACE("after level " + std::to_string(level));
+      blit(background, screen, 0, 0, 0, 0, window_width, window_height);
+      ASSERT_TRUE(x.wait_for_picture(before, 2.0));
+      completed(levels[level - 1].banner_red);
+      const harness::Picture expected = harness::under_banner(before, level);
       harness::Picture shown;
       x.wait_for_picture(expected, 2.0, &shown);
-      EXPECT_TRUE(harness::same_picture(shown, expected,
-                                        harness::current_test_name() + "." + std::to_string(red)));
+      EXPECT_TRUE(harness::same_picture(
+         shown, expected, harness::current_test_name() + "." + std::to_string(level)));
    }
    destroy_bitmap(background);
 }
 
 TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
 {
-   const harness::Picture expected = game_over_screen();
+   const harness::Picture expected = harness::game_over_screen();
 
    harness::Recording recording(harness::servers().sound());
    harness::Picture shown;
@@ -432,8 +370,8 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
 
 TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSeconds)
 {
-   const harness::Picture picture = harness::Picture::load("BITMAP/scary.bmp");
-   const harness::Picture with_contact = scary_with_contact();
+   const harness::Picture picture = harness::scary_screen(false);
+   const harness::Picture with_contact = harness::scary_screen(true);
    ASSERT_FALSE(with_contact.empty());
 
    for (const bool key_while_waiting : {true, false}) {
@@ -515,7 +453,7 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    EXPECT_GT(jingle_seconds, 0.98);
    EXPECT_LT(jingle_seconds, 1.5);
 
-   const harness::Picture game_over = game_over_screen();
+   const harness::Picture game_over = harness::game_over_screen();
    bool game_over_shown = false;
    with_hand([] { gameover(); },
              [&](harness::XClient &hand) {
@@ -525,13 +463,13 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    EXPECT_TRUE(game_over_shown);
    EXPECT_FALSE(keys_needed) << "the key did not end gameover";
 
-   const harness::Picture scary_picture = harness::Picture::load("BITMAP/scary.bmp");
-   const harness::Picture with_contact = scary_with_contact();
+   const harness::Picture scary_alone = harness::scary_screen(false);
+   const harness::Picture with_contact = harness::scary_screen(true);
    bool scary_shown = false;
    bool contact_shown = false;
    with_hand([] { scary(); },
              [&](harness::XClient &hand) {
-                scary_shown = hand.wait_for_picture(scary_picture, 4.0);
+                scary_shown = hand.wait_for_picture(scary_alone, 4.0);
                 hand.tap_key(XK_Return);
                 contact_shown = hand.wait_for_picture(with_contact, 6.0);
              });

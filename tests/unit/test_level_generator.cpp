@@ -102,8 +102,7 @@ const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP
       for (int x = 0; x < picture->w && result; ++x) {
          if (getpixel(picture, x, y) != colour)
             continue;
-         const bool in_label = x >= label_box.left && x <= label_box.right && y >= label_box.top &&
-                               y <= label_box.bottom;
+         const bool in_label = box_holds(label_box, x, y);
          const bool in_margin =
             y > finish_row &&
             (x < wall_margin || x >= picture->w - wall_margin || y >= picture->h - wall_margin);

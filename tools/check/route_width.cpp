@@ -32,9 +32,8 @@ std::vector<char> walls_of(BITMAP *image, int path_colour, screen_box covered)
       const std::uint32_t *row = reinterpret_cast<const std::uint32_t *>(image->line[y]);
       for (int x = 0; x < width; ++x) {
          const int pixel = direct ? static_cast<int>(row[x]) : getpixel(image, x, y);
-         const bool in_covered =
-            x >= covered.left && x <= covered.right && y >= covered.top && y <= covered.bottom;
-         wall[static_cast<std::size_t>(y) * width + x] = in_covered || pixel != path_colour;
+         wall[static_cast<std::size_t>(y) * width + x] =
+            box_holds(covered, x, y) || pixel != path_colour;
       }
    }
    return wall;
