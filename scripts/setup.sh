@@ -36,7 +36,8 @@ if installed pipewire-pulse || installed pipewire-audio; then
 else
   sound=(pulseaudio pulseaudio-utils)
 fi
-packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libxi-dev libcairo2-dev libsndfile1-dev
+packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libxi-dev libasound2-dev
+          libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
   packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev xvfb xauth

@@ -1,14 +1,12 @@
 // Sound cues, the COMPLETED banner, the game-over screen and the scary screen. Sound is installed
-// once, at start-up, and asked for again only after a sound server went away; a missing sound
-// file or sound device leaves the game silent, never stopped.
+// once, when the menu is first seen, and asked for again only after a sound server went away; a
+// missing sound file or sound device leaves the game silent, never stopped.
 #include "feedback.h"
 
+#include <alsa/asoundlib.h>
 #include <allegro.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "assets.h"
@@ -16,23 +14,15 @@
 
 namespace {
 
-// The drivers tried on the way print their failures, nine lines a time where there is no sound
-// device and some even where there is one; the game plays on in silence, which needs no words,
-// so they go nowhere.
-bool install_quietly(int digital, int music)
+// ALSA writes each failure of the drivers tried on the way to standard error, nine lines a time
+// where there is no sound device and some even where there is one; the game plays on in
+// silence, which needs no words. Only ALSA's own reports are left out: standard error stays the
+// game's, for the line that says the display went away.
+void say_nothing(const char *, int, const char *, int, const char *, ...) {}
+
+bool install(int digital, int music)
 {
-   std::fflush(stderr);
-   const int saved_errors = dup(STDERR_FILENO);
-   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-   const bool silenced = saved_errors >= 0 && nowhere >= 0 && dup2(nowhere, STDERR_FILENO) >= 0;
-   const bool installed = install_sound(digital, music, nullptr) == 0;
-   if (silenced)
-      dup2(saved_errors, STDERR_FILENO);
-   if (nowhere >= 0)
-      close(nowhere);
-   if (saved_errors >= 0)
-      close(saved_errors);
-   return installed;
+   return install_sound(digital, music, nullptr) == 0;
 }
 
 // The software synth is named, for it is what the game ships its instruments for: left to
@@ -44,9 +34,9 @@ bool install_quietly(int digital, int music)
 // the library's own choice there is silence, which would stay installed for good.
 bool install_drivers()
 {
-   if (install_quietly(DIGI_AUTODETECT, MIDI_DIGMID))
+   if (install(DIGI_AUTODETECT, MIDI_DIGMID))
       return true;
-   if (!install_quietly(DIGI_AUTODETECT, MIDI_NONE))
+   if (!install(DIGI_AUTODETECT, MIDI_NONE))
       return false;
    if (digi_driver->id != DIGI_NONE)
       return true;
@@ -72,8 +62,9 @@ void draw_notice(BITMAP *target, const char *text, int top)
 
 void install_game_sound()
 {
+   snd_lib_error_set_handler(say_nothing);
    if (!install_drivers())
-      install_quietly(DIGI_NONE, MIDI_NONE);
+      install(DIGI_NONE, MIDI_NONE);
 }
 
 void start_sound(MIDI **level_music)

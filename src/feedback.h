@@ -3,8 +3,8 @@
 
 struct MIDI;
 
-// Once, when the window is open: the software synth with the game's instruments where it can
-// play, the samples alone where it cannot, and silence where there is no sound device. The cues
+// Once, when the menu's first frame is out: the software synth with the game's instruments where it
+// can play, the samples alone where it cannot, and silence where there is no sound device. The cues
 // never try drivers again, except start_sound after a sound server went away.
 void install_game_sound();
 

@@ -82,7 +82,6 @@ int main()
    take_stop_signals(ignored);
    if (open_window() != 0)
       return 1;
-   install_game_sound();
 
    MIDI *level_music = nullptr;
    if (main_menu(&level_music) == menu_choice::play)

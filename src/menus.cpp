@@ -46,13 +46,16 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_
 
 menu_choice main_menu(MIDI **level_music)
 {
+   // The menu is seen first; what it needs only later, the lit buttons and the sound device
+   // (finding it takes a tenth of a second or more), is made ready while it shows.
    BITMAP *background = load_picture(menu_picture, picture_size::full_window);
+   blit(background, screen, 0, 0, 0, 0, window_width, window_height);
+   send_frame_now();
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
-   blit(background, screen, 0, 0, 0, 0, window_width, window_height);
-   send_frame_now();
+   install_game_sound();
    start_sound(level_music);
 
    // A click is the button being down in a report of the pointer inside a button, wherever it

@@ -50,6 +50,8 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
       GameDriver game(options);
 
       ASSERT_TRUE(game.wait_for_menu());
+      // Sound is looked for once the menu shows; a lit button shows the menu's loop, after it.
+      ASSERT_TRUE(game.light(MenuButton::start));
       const int opens_at_start = lines_of(opens);
       ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
       ASSERT_TRUE(game.click(MenuButton::start));
