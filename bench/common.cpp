@@ -66,17 +66,17 @@ std::string built_game()
    return GAME_DIR;
 }
 
-harness::GameProcess::Options bare_program(const std::string &name,
-                                           const std::vector<std::string> &args)
+harness::game_process::game_options bare_program(const std::string &name,
+                                                 const std::vector<std::string> &args)
 {
-   harness::GameProcess::Options options;
+   harness::game_process::game_options options;
    options.executable = std::string(BENCH_BINARY_DIR "/") + name;
    options.working_dir = BENCH_BINARY_DIR;
    options.args = args;
    return options;
 }
 
-void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s)
+void wait_for_window(harness::x_client &x, harness::game_process &program, double timeout_s)
 {
    const bool found =
       harness::wait_until([&] { return x.find_window() || !program.running(); }, timeout_s, 0.002);
@@ -86,11 +86,11 @@ void wait_for_window(harness::XClient &x, harness::GameProcess &program, double 
                                                       program.stderr_text());
 }
 
-bool start_level_one(harness::GameDriver &game)
+bool start_level_one(harness::game_driver &game)
 {
-   harness::XClient &x = game.x();
-   const harness::Pace &pace = game.pace();
-   return game.wait_for_menu() && game.click(harness::MenuButton::start) &&
+   harness::x_client &x = game.x();
+   const harness::driver_pace &pace = game.pace();
+   return game.wait_for_menu() && game.click(harness::menu_item::start) &&
           x.wait_for_pointer(start_point.x, start_point.y, pace.screen_s) &&
           x.wait_for_pointer_still(pace.still_s, pace.screen_s);
 }

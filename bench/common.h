@@ -43,17 +43,17 @@ const uint32_t wall_grey = 0x404040;
 
 using harness::game_in;
 // A bare program of bench/ with its arguments.
-harness::GameProcess::Options bare_program(const std::string &name,
-                                           const std::vector<std::string> &args);
+harness::game_process::game_options bare_program(const std::string &name,
+                                                 const std::vector<std::string> &args);
 
 // The built game's folder.
 std::string built_game();
 
 // Waits for the window of a program just started, failing if the program ends first.
-void wait_for_window(harness::XClient &x, harness::GameProcess &program, double timeout_s);
+void wait_for_window(harness::x_client &x, harness::game_process &program, double timeout_s);
 
 // From the game's menu into level 1 at the driver's pace: true once the game has put the pointer
 // on the level's start and it rests there.
-bool start_level_one(harness::GameDriver &game);
+bool start_level_one(harness::game_driver &game);
 
 }  // namespace bench

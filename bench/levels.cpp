@@ -40,12 +40,12 @@ void level_pack(report &out)
       std::map<int, int> attempts;
       for (int seed = 1; seed <= seeds_per_difficulty; ++seed) {
          const std::string folder = scratch + "/" + difficulty + std::to_string(seed);
-         harness::SpawnOptions options;
+         harness::spawn_options options;
          options.argv = {tool, "--seed", std::to_string(seed), "--difficulty", difficulty, folder};
          const double cpu_before = children_cpu_seconds();
-         const harness::Clock::time_point started = harness::Clock::now();
-         const harness::RunResult run = harness::run_program(options, 120.0);
-         wall.push_back(harness::seconds_between(started, harness::Clock::now()));
+         const harness::steady_clock::time_point started = harness::steady_clock::now();
+         const harness::run_result run = harness::run_program(options, 120.0);
+         wall.push_back(harness::seconds_between(started, harness::steady_clock::now()));
          cpu.push_back(children_cpu_seconds() - cpu_before);
          std::smatch found;
          if (!run.status.ok() || !std::regex_search(run.out, found, attempt))

@@ -128,14 +128,14 @@ int main(int argc, char **argv)
    const std::string load_before = load_average();
    bool all_ran = true;
    {
-      harness::XServer x_server;
-      harness::SoundServer sound_server;
+      harness::x_server xvfb;
+      harness::sound_server sound;
       for (const benchmark &b : benchmarks) {
          if (!only.empty() && !only.count(b.name))
             continue;
          std::fprintf(stderr, "bench: %s...\n", b.name);
          try {
-            b.run(out, x_server.pid());
+            b.run(out, xvfb.pid());
          } catch (const std::exception &e) {
             all_ran = false;
             out.rows.push_back({b.name, "did not run", "-", bench::verdict::missed});

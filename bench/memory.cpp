@@ -32,11 +32,11 @@ long open_files(pid_t pid)
 long bare_peak_kib()
 {
    const std::string menu_file = built_game() + "/" + menu_picture;
-   const harness::Picture menu = harness::Picture::load(menu_file);
+   const harness::picture menu = harness::picture::load(menu_file);
    std::vector<double> peaks;
    for (int run = 0; run < bare_runs; ++run) {
-      harness::XClient x;
-      harness::GameProcess bare(bare_program("bench-bare-window", {menu_file}));
+      harness::x_client x;
+      harness::game_process bare(bare_program("bench-bare-window", {menu_file}));
       wait_for_window(x, bare, 20.0);
       if (!x.wait_for_picture(menu, 10.0))
          throw std::runtime_error("the bare window did not show the menu picture");
@@ -52,7 +52,7 @@ long bare_peak_kib()
 
 void memory(report &out)
 {
-   const harness::Picture level = harness::Picture::load(built_game() + "/" + levels[0].image_file);
+   const harness::picture level = harness::picture::load(built_game() + "/" + levels[0].image_file);
    const uint32_t path = level.at(levels[0].reference.x, levels[0].reference.y);
    const int start_x = start_point.x;
    const int start_y = start_point.y;
@@ -67,9 +67,9 @@ void memory(report &out)
    long first_open_files = 0, last_open_files = 0;
    int moves_undone = 0;
    {
-      harness::GameDriver driver(game_in(built_game()));
-      harness::XClient &x = driver.x();
-      harness::GameProcess &game = driver.process();
+      harness::game_driver driver(game_in(built_game()));
+      harness::x_client &x = driver.x();
+      harness::game_process &game = driver.process();
       if (!start_level_one(driver))
          throw std::runtime_error("the Start button did not start level 1");
       for (int run = 0; run < level_runs; ++run) {

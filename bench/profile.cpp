@@ -25,8 +25,8 @@ const double spin_s = 3.0;
 // Everything is slower under valgrind.
 const double slow_s = 120.0;
 
-harness::GameProcess::Options under_callgrind(harness::GameProcess::Options options,
-                                              const std::string &profile)
+harness::game_process::game_options under_callgrind(harness::game_process::game_options options,
+                                                    const std::string &profile)
 {
    options.args.insert(options.args.begin(),
                        {"--tool=callgrind", "--callgrind-out-file=" + profile, options.executable});
@@ -42,12 +42,12 @@ struct passes {
 };
 
 // To and fro along the start pad's middle row, two pixels a move, as a slow hand.
-void sway_on_pad(harness::XClient &x, double seconds)
+void sway_on_pad(harness::x_client &x, double seconds)
 {
-   const harness::Clock::time_point end =
-      harness::Clock::now() +
-      std::chrono::duration_cast<harness::Clock::duration>(std::chrono::duration<double>(seconds));
-   for (int step = 0; harness::Clock::now() < end; ++step) {
+   const harness::steady_clock::time_point end =
+      harness::steady_clock::now() + std::chrono::duration_cast<harness::steady_clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+   for (int step = 0; harness::steady_clock::now() < end; ++step) {
       const int offset = step % 20 < 10 ? step % 20 : 20 - step % 20;
       x.move(start_point.x - 10 + 2 * offset, start_point.y);
       harness::sleep_for(0.008);
@@ -57,8 +57,8 @@ void sway_on_pad(harness::XClient &x, double seconds)
 passes game_passes(const std::string &profile, bool moving)
 {
    {
-      harness::GameDriver driver(under_callgrind(game_in(built_game()), profile), {},
-                                 harness::valgrind_pace);
+      harness::game_driver driver(under_callgrind(game_in(built_game()), profile), {},
+                                  harness::valgrind_pace);
       if (!start_level_one(driver))
          throw std::runtime_error("level 1 did not start under valgrind");
       if (moving)
@@ -93,12 +93,12 @@ passes game_passes(const std::string &profile, bool moving)
 
 passes bare_passes(const std::string &profile, const std::string &picture)
 {
-   harness::GameProcess::Options options =
+   harness::game_process::game_options options =
       under_callgrind(bare_program("bench-bare-reader", {picture, "0", "0"}), profile);
    unsigned long long count = 0;
    {
-      harness::XClient x;
-      harness::GameProcess reader(options);
+      harness::x_client x;
+      harness::game_process reader(options);
       wait_for_window(x, reader, slow_s);
       if (!x.wait_for_pointer(start_point.x, start_point.y, slow_s) ||
           !x.wait_for_pointer_still(0.5, slow_s))

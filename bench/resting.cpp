@@ -65,9 +65,9 @@ cpu_share share_over(pid_t game, pid_t x_server, const std::function<void()> &du
    const long long game_before = cpu_ns(game);
    const long long main_before = thread_cpu_ns(main_task);
    const long long x_before = cpu_ns(x_server);
-   const auto start = harness::Clock::now();
+   const auto start = harness::steady_clock::now();
    during();
-   const double wall = harness::seconds_between(start, harness::Clock::now());
+   const double wall = harness::seconds_between(start, harness::steady_clock::now());
    return {(cpu_ns(game) - game_before) / 1e9 / wall,
            (thread_cpu_ns(main_task) - main_before) / 1e9 / wall,
            (cpu_ns(x_server) - x_before) / 1e9 / wall};
@@ -83,12 +83,13 @@ void add_share(report &out, const std::string &screen, cpu_share share, double g
 }
 
 // Back and forth along the first stretch of level 1's inside route, one pixel a report.
-void move_on_path(harness::XClient &x, const std::vector<screen_point> &route, double seconds,
+void move_on_path(harness::x_client &x, const std::vector<screen_point> &route, double seconds,
                   double report_every_s)
 {
    const size_t stretch = std::min<size_t>(route.size(), 40);
-   const auto start = harness::Clock::now();
-   for (size_t i = 0; harness::seconds_between(start, harness::Clock::now()) < seconds; ++i) {
+   const auto start = harness::steady_clock::now();
+   for (size_t i = 0; harness::seconds_between(start, harness::steady_clock::now()) < seconds;
+        ++i) {
       const size_t lap = i % (2 * stretch - 2);
       const screen_point p = route[lap < stretch ? lap : 2 * stretch - 2 - lap];
       x.move(p.x, p.y);
@@ -110,19 +111,19 @@ std::vector<screen_point> level_one_inside_route()
 void cpu_per_screen(report &out, pid_t x_server)
 {
    const std::vector<screen_point> route = level_one_inside_route();
-   harness::GameDriver game;
+   harness::game_driver game;
    const pid_t pid = game.process().pid();
    const auto still = [] { harness::sleep_for(measure_s); };
    if (!game.wait_for_menu())
       throw std::runtime_error("the menu did not show");
    add_share(out, "menu, pointer still", share_over(pid, x_server, still), 0.01);
-   if (!game.light(harness::MenuButton::start))
+   if (!game.light(harness::menu_item::start))
       throw std::runtime_error("Start did not light");
    add_share(out, "menu, pointer still on a lit button", share_over(pid, x_server, still), 0.01);
-   if (!game.click(harness::MenuButton::help))
+   if (!game.click(harness::menu_item::help))
       throw std::runtime_error("the help screen did not show");
    add_share(out, "help screen, pointer still", share_over(pid, x_server, still), 0.01);
-   if (!game.click_back() || !game.click(harness::MenuButton::start) || !game.wait_for_level(1))
+   if (!game.click_back() || !game.click(harness::menu_item::start) || !game.wait_for_level(1))
       throw std::runtime_error("level 1 did not start");
    add_share(out, "level, pointer still", share_over(pid, x_server, still), 0.01);
    add_share(out, "level, pointer moving at 125 reports a second",
@@ -134,9 +135,9 @@ void cpu_per_screen(report &out, pid_t x_server)
 void reports_judged(report &out, bool busy)
 {
    const std::vector<screen_point> route = level_one_inside_route();
-   std::vector<harness::ChildProcess> spinners =
+   std::vector<harness::child_process> spinners =
       harness::keep_cores_busy(busy ? 4 * harness::core_count() : 0);
-   harness::XClient hand;
+   harness::x_client hand;
    input_counts before{};
    input_counts after{};
    std::thread walker([&] {
@@ -151,7 +152,7 @@ void reports_judged(report &out, bool busy)
    });
    const bool finished = run_level(0, pointer_move::taken);
    walker.join();
-   for (harness::ChildProcess &spinner : spinners)
+   for (harness::child_process &spinner : spinners)
       spinner.stop(SIGKILL);
    const double sent = static_cast<double>(route.size() - 1);
    const double judged =

@@ -72,7 +72,7 @@ std::vector<burst> burst_plan()
 
 // Sends the burst from wherever the pointer is on the start row; returns how long the wall
 // position was held between the server's handling of the move onto it and of the move off it.
-double send_burst(harness::XClient &x, harness::Point origin, const burst &b)
+double send_burst(harness::x_client &x, harness::point origin, const burst &b)
 {
    harness::sleep_for(b.lead_s);
    struct step {
@@ -86,24 +86,25 @@ double send_burst(harness::XClient &x, harness::Point origin, const burst &b)
                          {430, path_hold_s}};
    // Each hold counts from the moment the server has handled the move, so that a slow server
    // never shortens an excursion.
-   harness::Clock::time_point on_wall{};
+   harness::steady_clock::time_point on_wall{};
    double held = 0;
    for (const step &s : steps) {
       x.move_screen(origin.x + s.x, origin.y + start_y);
-      const harness::Clock::time_point moved = harness::Clock::now();
+      const harness::steady_clock::time_point moved = harness::steady_clock::now();
       if (s.x == wall_x)
          on_wall = moved;
       else if (s.x == wall_x + 1)
          held = harness::seconds_between(on_wall, moved);
-      std::this_thread::sleep_until(moved + std::chrono::duration_cast<harness::Clock::duration>(
-                                               std::chrono::duration<double>(s.hold_s)));
+      std::this_thread::sleep_until(moved +
+                                    std::chrono::duration_cast<harness::steady_clock::duration>(
+                                       std::chrono::duration<double>(s.hold_s)));
    }
    return held;
 }
 
 // The pointer where a run begins, put there by the program, and still. Generous times: the
 // machine may be busy with other work.
-void wait_for_run(harness::XClient &x)
+void wait_for_run(harness::x_client &x)
 {
    if (!x.wait_for_pixel(probe_x, probe_y, wall_grey, 10.0))
       throw std::runtime_error("the fixture level is not on screen");
@@ -113,9 +114,9 @@ void wait_for_run(harness::XClient &x)
 
 // True when the program took the pointer back to the start after the burst's last move: the
 // library's warp to the start can come that late on a busy machine, and the burst is sent again.
-bool undone_by_warp(harness::XClient &x)
+bool undone_by_warp(harness::x_client &x)
 {
-   return x.pointer() == harness::Point{start_x, start_y};
+   return x.pointer() == harness::point{start_x, start_y};
 }
 
 void send_again(int &resent, size_t &burst_index)
@@ -127,13 +128,13 @@ void send_again(int &resent, size_t &burst_index)
 
 int play_game(const std::string &folder, std::vector<burst> &plan)
 {
-   harness::GameDriver driver(game_in(folder));
-   harness::XClient &x = driver.x();
-   harness::GameProcess &game = driver.process();
+   harness::game_driver driver(game_in(folder));
+   harness::x_client &x = driver.x();
+   harness::game_process &game = driver.process();
    if (!start_level_one(driver))
       throw std::runtime_error("the Start button did not start the fixture level");
    wait_for_run(x);
-   const harness::Point origin = x.origin();
+   const harness::point origin = x.origin();
    const auto restart = [&] {
       x.tap_key(XK_Return, 20);
       // A key lost on a busy machine leaves the game-over screen up: press again.
@@ -169,12 +170,12 @@ int play_game(const std::string &folder, std::vector<burst> &plan)
 
 int read_bare(const std::string &fixture, std::vector<burst> &plan)
 {
-   harness::XClient x;
-   harness::GameProcess reader(bare_program(
+   harness::x_client x;
+   harness::game_process reader(bare_program(
       "bench-bare-reader", {fixture, std::to_string(wall_x), std::to_string(start_y)}));
    wait_for_window(x, reader, 20.0);
    wait_for_run(x);
-   const harness::Point origin = x.origin();
+   const harness::point origin = x.origin();
    const auto marks = [&] {
       const std::string text = reader.stdout_text();
       return std::count(text.begin(), text.end(), '+');
@@ -205,7 +206,7 @@ struct tally {
 
 void pointer_sampling(report &out)
 {
-   const harness::GameFolder folder;
+   const harness::game_folder folder;
    folder.replace(levels[0].image_file,
                   harness::bmp_24bit(window_width, window_height, fixture_colour));
    const std::string fixture = folder.path() + "/" + levels[0].image_file;

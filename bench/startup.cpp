@@ -15,17 +15,17 @@ const int timed_runs = 15;
 // Seconds from just before the fork to the first grab of the window that equals `expected`.
 // One row is polled until it matches, and only then the whole window: whole grabs every few
 // milliseconds would take much of the machine from the program being timed.
-double seconds_to_picture(const harness::GameProcess::Options &options,
-                          const harness::Picture &expected)
+double seconds_to_picture(const harness::game_process::game_options &options,
+                          const harness::picture &expected)
 {
    const int row = expected.height() / 2;
-   const harness::Picture expected_row = expected.crop(0, row, expected.width(), 1);
-   harness::XClient x;
+   const harness::picture expected_row = expected.crop(0, row, expected.width(), 1);
+   harness::x_client x;
    // Outside where the window opens, so that no button of the menu lights up before the library
    // puts the pointer at the window's centre.
    x.move_screen(x.screen_width() - 1, x.screen_height() - 1);
-   const harness::Clock::time_point started = harness::Clock::now();
-   harness::GameProcess program(options);
+   const harness::steady_clock::time_point started = harness::steady_clock::now();
+   harness::game_process program(options);
    double seconds = -1;
    harness::wait_until(
       [&] {
@@ -33,7 +33,7 @@ double seconds_to_picture(const harness::GameProcess::Options &options,
             return true;
          if ((x.has_window() || x.find_window()) &&
              x.grab_area(0, row, expected.width(), 1) == expected_row && x.grab() == expected)
-            seconds = harness::seconds_between(started, harness::Clock::now());
+            seconds = harness::seconds_between(started, harness::steady_clock::now());
          return seconds >= 0;
       },
       20.0, 0.002);
@@ -50,9 +50,9 @@ double seconds_to_picture(const harness::GameProcess::Options &options,
 void start_up(report &out)
 {
    const std::string menu_file = built_game() + "/BITMAP/menu.bmp";
-   const harness::Picture menu = harness::Picture::load(menu_file);
-   const harness::GameProcess::Options game = game_in(built_game());
-   const harness::GameProcess::Options bare = bare_program("bench-bare-window", {menu_file});
+   const harness::picture menu = harness::picture::load(menu_file);
+   const harness::game_process::game_options game = game_in(built_game());
+   const harness::game_process::game_options bare = bare_program("bench-bare-window", {menu_file});
 
    for (int run = 0; run < warm_up_runs; ++run) {
       seconds_to_picture(game, menu);

@@ -275,14 +275,14 @@ const PACKFILE_VTABLE memory_packfile = {
    memory_write, memory_seek, memory_at_end, memory_error,
 };
 
-template <typename Loaded>
-Loaded *load_from_bytes(const std::string &bytes, Loaded *(*loader)(PACKFILE *))
+template <typename resource>
+resource *load_from_bytes(const std::string &bytes, resource *(*loader)(PACKFILE *))
 {
    memory_reader reader = {&bytes, 0};
    PACKFILE *packfile = pack_fopen_vtable(&memory_packfile, &reader);
    if (!packfile)
       return nullptr;
-   Loaded *loaded = loader(packfile);
+   resource *loaded = loader(packfile);
    pack_fclose(packfile);
    return loaded;
 }

@@ -23,8 +23,8 @@ bool inside(const screen_box &area, int position)
 // stands now, until it answers true: a press or a pass over a button between two looks is seen,
 // and so is a pointer that has stood still since the screen began. A report carries the column,
 // the row and the buttons of one moment.
-template <typename Look>
-void look_at_pointer(Look look)
+template <typename looker>
+void look_at_pointer(looker look)
 {
    pointer_report report;
    while (take_report(report)) {

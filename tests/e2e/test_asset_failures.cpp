@@ -16,15 +16,15 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::Clock;
-using harness::GameDriver;
-using harness::GameFolder;
-using harness::MenuButton;
-using harness::Picture;
+using harness::game_driver;
+using harness::game_folder;
+using harness::menu_item;
+using harness::picture;
+using harness::steady_clock;
 
 enum class harm { missing, garbage, cut_short, empty };
 
@@ -118,8 +118,8 @@ void PrintTo(const asset_case &c, std::ostream *out)
 
 bool is_picture(const asset_file &file)
 {
-   return std::any_of(std::begin(pictures), std::end(pictures), [&](const picture_entry &picture) {
-      return std::string(picture.file) == file.path;
+   return std::any_of(std::begin(pictures), std::end(pictures), [&](const picture_entry &entry) {
+      return std::string(entry.file) == file.path;
    });
 }
 
@@ -131,24 +131,24 @@ bool is_picture(const asset_file &file)
 const uint32_t fixture_colours[] = {0x2878C8, 0x3CA05A, 0x965AAA, 0xC89632};
 const int wall_strip_width = 16;
 
-Picture fixture_level(int level)
+picture fixture_level(int level)
 {
-   Picture picture(window_width, window_height, fixture_colours[level - 1]);
-   for (int y = 0; y < picture.height(); ++y)
+   picture image(window_width, window_height, fixture_colours[level - 1]);
+   for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < wall_strip_width; ++x)
-         picture.set(x, y, 0x000000);
-   return picture;
+         image.set(x, y, 0x000000);
+   return image;
 }
 
-std::string bmp_bytes(const Picture &picture)
+std::string bmp_bytes(const picture &image)
 {
-   return harness::bmp_24bit(picture.width(), picture.height(),
-                             [&](int x, int y) { return picture.at(x, y); });
+   return harness::bmp_24bit(image.width(), image.height(),
+                             [&](int x, int y) { return image.at(x, y); });
 }
 
 const char garbage_bytes[] = "no picture and no sound, only a line of text\n";
 
-void damage(const GameFolder &folder, const asset_case &c)
+void damage(const game_folder &folder, const asset_case &c)
 {
    switch (c.damage) {
    case harm::missing:
@@ -171,9 +171,9 @@ void damage(const GameFolder &folder, const asset_case &c)
 // --- what the screens show ---
 
 // The last screen when its picture cannot be used: black, then the contact line.
-Picture black_scary_screen(bool with_contact)
+picture black_scary_screen(bool with_contact)
 {
-   Picture screen(window_width, window_height, 0x000000);
+   picture screen(window_width, window_height, 0x000000);
    if (with_contact)
       harness::draw_contact_line(screen);
    return screen;
@@ -183,14 +183,14 @@ Picture black_scary_screen(bool with_contact)
 
 // The COMPLETED banner with a margin of the level around it. The banner shows for a second only,
 // and a grab of this much is quick enough not to miss it on a loaded machine.
-::testing::AssertionResult shows_banner(GameDriver &game, int level)
+::testing::AssertionResult shows_banner(game_driver &game, int level)
 {
    const screen_box around = harness::banner_area();
    const int width = around.right - around.left + 1;
    const int height = around.bottom - around.top + 1;
-   const Picture part =
+   const picture part =
       harness::banner_screen(level, game.files()).crop(around.left, around.top, width, height);
-   harness::XClient &x = game.x();
+   harness::x_client &x = game.x();
    if (harness::wait_until(
           [&] { return x.grab_area(around.left, around.top, width, height) == part; }, 5.0, 0.005))
       return ::testing::AssertionSuccess();
@@ -201,18 +201,18 @@ Picture black_scary_screen(bool with_contact)
 
 // One jump of the row alone: the column stays on the start point's, all path colour up to the
 // finish band.
-void finish_level(harness::XClient &x)
+void finish_level(harness::x_client &x)
 {
    x.move(start_point.x, finish_row - 8);
 }
 
-void fail_level(harness::XClient &x)
+void fail_level(harness::x_client &x)
 {
    x.move(wall_strip_width / 2, start_point.y);
 }
 
 // Finishes levels `first` to `last`, each ending on its banner but the fourth.
-::testing::AssertionResult finish_levels(GameDriver &game, int first, int last)
+::testing::AssertionResult finish_levels(game_driver &game, int first, int last)
 {
    for (int level = first; level <= last; ++level) {
       const ::testing::AssertionResult shown = game.wait_for_level(level);
@@ -233,20 +233,20 @@ void fail_level(harness::XClient &x)
 const double loud = 0.02;
 const double quiet_peak = 0.01;
 
-::testing::AssertionResult sounds_after(harness::Recording &recording, Clock::time_point from,
+::testing::AssertionResult sounds_after(harness::recording &rec, steady_clock::time_point from,
                                         const std::string &what)
 {
-   if (recording.wait_for_sound(loud, 3.0, 0.005, recording.seconds_at(from)))
+   if (rec.wait_for_sound(loud, 3.0, 0.005, rec.seconds_at(from)))
       return ::testing::AssertionSuccess();
    return ::testing::AssertionFailure() << "nothing heard within 3 s: " << what;
 }
 
-::testing::AssertionResult silent_between(harness::Recording &recording, Clock::time_point from,
-                                          Clock::time_point to, const std::string &what)
+::testing::AssertionResult silent_between(harness::recording &rec, steady_clock::time_point from,
+                                          steady_clock::time_point to, const std::string &what)
 {
-   const double end = recording.seconds_at(to);
-   harness::wait_until([&] { return recording.seconds_recorded() > end + 0.05; }, 5.0);
-   const harness::Sound sound = recording.snapshot();
+   const double end = rec.seconds_at(to);
+   harness::wait_until([&] { return rec.seconds_recorded() > end + 0.05; }, 5.0);
+   const harness::recorded_sound sound = rec.snapshot();
    const double loudest = sound.peak(sound.seconds_at(from), end);
    if (loudest < quiet_peak)
       return ::testing::AssertionSuccess();
@@ -256,9 +256,10 @@ const double quiet_peak = 0.01;
           << harness::seconds_between(from, to) << " s, actual peak " << loudest;
 }
 
-Clock::time_point after(Clock::time_point t, double seconds)
+steady_clock::time_point after(steady_clock::time_point t, double seconds)
 {
-   return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+   return t + std::chrono::duration_cast<steady_clock::duration>(
+                 std::chrono::duration<double>(seconds));
 }
 
 std::string cannot_load_line(const asset_case &c)
@@ -277,7 +278,7 @@ bool plays_levels(reach r)
    return r != reach::start_up && r != reach::help_button && r != reach::start_button;
 }
 
-void expect_named_at_start_up(GameDriver &game, const asset_case &c)
+void expect_named_at_start_up(game_driver &game, const asset_case &c)
 {
    bool window_seen = false;
    harness::wait_until(
@@ -287,7 +288,7 @@ void expect_named_at_start_up(GameDriver &game, const asset_case &c)
       },
       10.0, 0.005);
    EXPECT_FALSE(window_seen) << "a window opened";
-   const std::optional<harness::ExitStatus> status = game.process().wait(0);
+   const std::optional<harness::exit_status> status = game.process().wait(0);
    ASSERT_TRUE(status) << "still running after 10 s";
    EXPECT_EQ(status->describe(), "exit code 1");
    const std::vector<std::string> expected = {
@@ -296,32 +297,32 @@ void expect_named_at_start_up(GameDriver &game, const asset_case &c)
    EXPECT_EQ(harness::game_lines(game.process().stderr_text()), expected);
 }
 
-void expect_named_when_read(GameDriver &game, const asset_case &c)
+void expect_named_when_read(game_driver &game, const asset_case &c)
 {
    const reach r = c.file.read_at;
    if (r != reach::start_up) {
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(r == reach::help_button ? MenuButton::help : MenuButton::start));
+      ASSERT_TRUE(game.click(r == reach::help_button ? menu_item::help : menu_item::start));
    }
    if (r == reach::level_2 || r == reach::level_3 || r == reach::level_4) {
       ASSERT_TRUE(finish_levels(game, 1, r == reach::level_2 ? 1 : r == reach::level_3 ? 2 : 3));
    }
-   const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
+   const std::optional<harness::exit_status> status = game.process().wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it should have read " << c.file.path;
    EXPECT_EQ(status->describe(), "exit code 1");
    EXPECT_EQ(harness::game_lines(game.process().stderr_text()),
              std::vector<std::string>{cannot_load_line(c)});
 }
 
-void expect_black_scary_screen(GameDriver &game, const asset_case &c)
+void expect_black_scary_screen(game_driver &game, const asset_case &c)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(finish_levels(game, 1, 4));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(false), "scary_black", 3.0));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(true), "scary_black_contact", 8.0));
    game.x().tap_key(XK_Return);
-   const std::optional<harness::ExitStatus> status = game.process().wait(5.0);
+   const std::optional<harness::exit_status> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
    EXPECT_EQ(harness::game_lines(game.process().stderr_text()),
@@ -332,69 +333,69 @@ void expect_black_scary_screen(GameDriver &game, const asset_case &c)
 // play is the game's doing, not a deaf recording.
 
 // The menu without its music; Start still plays level 1, whose jingle sounds, and level 2 follows.
-void expect_silent_menu(GameDriver &game, harness::Recording &heard)
+void expect_silent_menu(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   const Clock::time_point menu_seen = Clock::now();
+   const steady_clock::time_point menu_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(menu_seen, 0.3), after(menu_seen, 1.8), "menu"));
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(finish_levels(game, 1, 1));
-   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(game.wait_for_level(2));
    EXPECT_TRUE(game.process().running());
 }
 
 // The game-over screen without its music; Return still brings back level 1, whose jingle sounds.
-void expect_silent_game_over(GameDriver &game, harness::Recording &heard)
+void expect_silent_game_over(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    fail_level(game.x());
    ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
-   const Clock::time_point over_seen = Clock::now();
+   const steady_clock::time_point over_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(over_seen, 0.3), after(over_seen, 1.8), "game_over"));
    game.x().tap_key(XK_Return);
    ASSERT_TRUE(finish_levels(game, 1, 1));
-   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(game.wait_for_level(2));
    EXPECT_TRUE(game.process().running());
 }
 
 // The banner without its jingle; play goes on to the scary screen, whose scream sounds.
-void expect_silent_banner(GameDriver &game, harness::Recording &heard)
+void expect_silent_banner(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(finish_levels(game, 1, 1));
-   const Clock::time_point banner_seen = Clock::now();
+   const steady_clock::time_point banner_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(banner_seen, 0.3), after(banner_seen, 0.9), "banner"));
    ASSERT_TRUE(finish_levels(game, 2, 4));
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary", 3.0));
-   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the scream"));
+   EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the scream"));
 }
 
 // The jingle sounds after level 1; the scary screen comes without its scream, then its contact
 // line, and Return ends the game.
-void expect_silent_scary_screen(GameDriver &game, harness::Recording &heard)
+void expect_silent_scary_screen(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(finish_levels(game, 1, 1));
-   EXPECT_TRUE(sounds_after(heard, Clock::now(), "the jingle"));
+   EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(finish_levels(game, 2, 4));
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary", 3.0));
-   const Clock::time_point scary_seen = Clock::now();
+   const steady_clock::time_point scary_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(scary_seen, 0.3), after(scary_seen, 2.5), "scary"));
    ASSERT_TRUE(
       game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 8.0));
    game.x().tap_key(XK_Return);
-   const std::optional<harness::ExitStatus> status = game.process().wait(5.0);
+   const std::optional<harness::exit_status> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
 }
 
-void expect_silent_cue(GameDriver &game, const asset_case &c, harness::Recording &heard)
+void expect_silent_cue(game_driver &game, const asset_case &c, harness::recording &heard)
 {
    switch (c.file.read_at) {
    case reach::menu_music:
@@ -419,7 +420,7 @@ void expect_silent_cue(GameDriver &game, const asset_case &c, harness::Recording
 TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
 {
    const asset_case &c = GetParam();
-   GameFolder folder;
+   game_folder folder;
    if (plays_levels(c.file.read_at)) {
       for (int level = 1; level <= 4; ++level) {
          const std::string file = levels[level - 1].image_file;
@@ -434,10 +435,10 @@ TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
    damage(folder, c);
 
    const bool sound = !is_picture(c.file);
-   std::optional<harness::Recording> heard;
+   std::optional<harness::recording> heard;
    if (sound)
       heard.emplace(harness::servers().sound());
-   GameDriver game(harness::game_in(folder.path()));
+   game_driver game(harness::game_in(folder.path()));
 
    if (sound)
       expect_silent_cue(game, c, *heard);

@@ -22,40 +22,40 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
+using harness::menu_item;
 
 // Start-up moves the pointer to the window's middle only from inside the window, where the
 // window opens: the middle of the screen.
 void centre_pointer()
 {
-   harness::XClient hand;
+   harness::x_client hand;
    hand.move_screen(hand.screen_width() / 2, hand.screen_height() / 2);
 }
 
-class Desktop : public ::testing::TestWithParam<harness::WindowManagerKind> {
+class Desktop : public ::testing::TestWithParam<harness::window_manager_kind> {
   protected:
    void SetUp() override
    {
       centre_pointer();
-      const harness::WindowManagerKind &kind = GetParam();
+      const harness::window_manager_kind &kind = GetParam();
       if (kind.argv.empty())
          return;
       if (!harness::program_installed(kind.argv[0]))
          GTEST_SKIP() << kind.argv[0] << " is not installed (scripts/setup.sh deps installs it)";
-      window_manager = std::make_unique<harness::WindowManager>(kind);
+      manager = std::make_unique<harness::window_manager>(kind);
    }
-   void TearDown() override { window_manager.reset(); }
+   void TearDown() override { manager.reset(); }
 
-   std::unique_ptr<harness::WindowManager> window_manager;
+   std::unique_ptr<harness::window_manager> manager;
 };
 
 // The request a pager or a task bar sends for the window's close button; the window manager
 // passes it on to the window as WM_DELETE_WINDOW.
-void ask_window_manager_to_close(harness::XClient &x)
+void ask_window_manager_to_close(harness::x_client &x)
 {
    Display *display = x.display();
    XEvent event{};
@@ -115,7 +115,7 @@ void send_close_request(Display *display, Window window)
 
 // The game's window that the window manager manages: the one holding WM_CLASS, the window
 // found or one of its ancestors below the root.
-Window managed_window(harness::XClient &x)
+Window managed_window(harness::x_client &x)
 {
    Display *display = x.display();
    for (Window window = x.window(); window != 0 && window != DefaultRootWindow(display);) {
@@ -138,7 +138,7 @@ Window managed_window(harness::XClient &x)
 }
 
 // "instance.class" of WM_CLASS, empty when no window holds one.
-std::string window_class(harness::XClient &x)
+std::string window_class(harness::x_client &x)
 {
    XClassHint hint{};
    const Window managed = managed_window(x);
@@ -152,16 +152,16 @@ std::string window_class(harness::XClient &x)
 
 TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
 
-   ASSERT_TRUE(game.click(MenuButton::help));
+   ASSERT_TRUE(game.click(menu_item::help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    ASSERT_TRUE(game.click_back());
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_after_help"));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_after_help"));
 
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
@@ -174,12 +174,12 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
 }
 
 // A window of the test's own laid over the game's, as another program's window would be.
-class CoveringWindow {
+class covering_window {
   public:
-   CoveringWindow(harness::XClient &x, int left, int top, int width, int height)
+   covering_window(harness::x_client &x, int left, int top, int width, int height)
        : display_(x.display())
    {
-      const harness::Point origin = x.origin();
+      const harness::point origin = x.origin();
       window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), origin.x + left,
                                     origin.y + top, width, height, 0, 0, 0x808080);
       XSizeHints hints{};
@@ -190,13 +190,13 @@ class CoveringWindow {
       XMapRaised(display_, window_);
       XSync(display_, False);
    }
-   ~CoveringWindow()
+   ~covering_window()
    {
       XDestroyWindow(display_, window_);
       XSync(display_, False);
    }
-   CoveringWindow(const CoveringWindow &) = delete;
-   CoveringWindow &operator=(const CoveringWindow &) = delete;
+   covering_window(const covering_window &) = delete;
+   covering_window &operator=(const covering_window &) = delete;
 
   private:
    Display *display_;
@@ -241,7 +241,7 @@ std::vector<unsigned long> pixmap_pixels(Display *display, Pixmap pixmap, int *w
 // manager passes it on.
 TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    Display *display = game.x().display();
    std::vector<std::string> protocols;
@@ -249,16 +249,16 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
    ASSERT_NE(target, 0u) << "no window of the game's declares WM_PROTOCOLS";
    EXPECT_EQ(protocols, std::vector<std::string>{"WM_DELETE_WINDOW"});
    const auto ask_to_close = [&] {
-      if (window_manager)
+      if (manager)
          ask_window_manager_to_close(game.x());
       else
          send_close_request(display, target);
    };
 
    ask_to_close();
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::none), "menu_after_close", 1.0));
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(menu_item::none), "menu_after_close", 1.0));
    ASSERT_TRUE(game.process().running());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
 
    ask_to_close();
@@ -274,7 +274,7 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
 TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
 {
    centre_pointer();
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    // Instance and class are the game's own: desktops match window rules on either.
    EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
@@ -305,7 +305,7 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    ASSERT_EQ(cairo_surface_status(drawn), CAIRO_STATUS_SUCCESS) << png;
    const unsigned char *data = cairo_image_surface_get_data(drawn);
    const int stride = cairo_image_surface_get_stride(drawn);
-   harness::Picture expected(48, 48), shown(48, 48);
+   harness::picture expected(48, 48), shown(48, 48);
    int differing_mask = 0;
    for (int y = 0; y < 48; ++y) {
       for (int x = 0; x < 48; ++x) {
@@ -330,19 +330,19 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    EXPECT_TRUE(harness::same_picture(shown, expected, harness::current_test_name(), 2));
 }
 
-struct WayOut {
+struct way_out {
    const char *name;
    // `managed`: a window manager runs.
-   std::function<void(harness::GameDriver &, bool managed)> leave;
+   std::function<void(harness::game_driver &, bool managed)> leave;
 };
 
-const WayOut ways_out[] = {
+const way_out ways_out[] = {
    {"the pointer leaves through the bottom edge and stays out",
-    [](harness::GameDriver &game, bool) { game.x().move(start_point.x, window_height + 40); }},
+    [](harness::game_driver &game, bool) { game.x().move(start_point.x, window_height + 40); }},
    // Two quick 15 px moves down from the start pad, round the window outside, and in through
    // the top edge at the finish band: the way a level used to be finished without its path.
    {"two quick moves out, round outside and in through the finish band",
-    [](harness::GameDriver &game, bool) {
+    [](harness::game_driver &game, bool) {
        game.x().move(start_point.x, start_point.y + 15);
        game.x().move(start_point.x, window_height);
        harness::sleep_for(0.05);
@@ -355,14 +355,14 @@ const WayOut ways_out[] = {
        game.x().move(start_point.x, finish_row / 2);
     }},
    {"another window dropped over the game under the pointer",
-    [](harness::GameDriver &game, bool) {
-       const CoveringWindow cover(game.x(), 300, 500, 200, 100);
+    [](harness::game_driver &game, bool) {
+       const covering_window cover(game.x(), 300, 500, 200, 100);
        harness::sleep_for(0.3);
     }},
    // Minimised through the window manager (unmapped, as one would, on the bare server), then
    // brought back to show what the game shows.
    {"the game minimised and brought back",
-    [](harness::GameDriver &game, bool managed) {
+    [](harness::game_driver &game, bool managed) {
        Display *display = game.x().display();
        const Window window = managed_window(game.x());
        if (managed)
@@ -380,12 +380,12 @@ const WayOut ways_out[] = {
 
 TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
 {
-   for (const WayOut &way : ways_out) {
+   for (const way_out &way : ways_out) {
       SCOPED_TRACE(way.name);
       centre_pointer();
-      harness::GameDriver game;
+      harness::game_driver game;
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       way.leave(game, !GetParam().argv.empty());
       ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over", 3.0));
@@ -395,7 +395,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       game.x().focus();
       game.x().tap_key(XK_Return);
       ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_again"));
-      const harness::Point at = game.x().pointer();
+      const harness::point at = game.x().pointer();
       if (at.x < 0 || at.y < 0 || at.x >= window_width || at.y >= window_height)
          game.x().move(100, 300);
       EXPECT_TRUE(game.wait_for_level(1));
@@ -403,16 +403,16 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
 }
 
 // The bare X server first, as the other end-to-end tests run the game.
-std::vector<harness::WindowManagerKind> desktops()
+std::vector<harness::window_manager_kind> desktops()
 {
-   std::vector<harness::WindowManagerKind> kinds = {{"no_window_manager", {}, {}, false}};
-   const std::vector<harness::WindowManagerKind> &managers = harness::desktop_window_managers();
+   std::vector<harness::window_manager_kind> kinds = {{"no_window_manager", {}, {}, false}};
+   const std::vector<harness::window_manager_kind> &managers = harness::desktop_window_managers();
    kinds.insert(kinds.end(), managers.begin(), managers.end());
    return kinds;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, ::testing::ValuesIn(desktops()),
-                         [](const ::testing::TestParamInfo<harness::WindowManagerKind> &info) {
+                         [](const ::testing::TestParamInfo<harness::window_manager_kind> &info) {
                             return info.param.name;
                          });
 

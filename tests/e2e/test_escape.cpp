@@ -8,15 +8,15 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
+using harness::menu_item;
 
 TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
 
    // Two small parts of the window, looked at as often as the X server answers from the key
@@ -31,16 +31,16 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
       {"level label", label_box},
       {"game-over words",
        {widest_words.left, game_over_row, widest_words.right, widest_words.bottom}}};
-   const harness::Picture menu = harness::menu_screen(MenuButton::none);
+   const harness::picture menu = harness::menu_screen(menu_item::none);
    game.x().key_down(XK_Escape);
    int looks = 0;
    bool window_gone = false;
    ::testing::AssertionResult menu_all_along = ::testing::AssertionSuccess();
-   const auto deadline = harness::Clock::now() + std::chrono::seconds(10);
+   const auto deadline = harness::steady_clock::now() + std::chrono::seconds(10);
    while (!window_gone && menu_all_along && game.process().running() &&
-          harness::Clock::now() < deadline) {
+          harness::steady_clock::now() < deadline) {
       for (const part &p : parts) {
-         harness::Picture shown;
+         harness::picture shown;
          try {
             shown = game.x().grab_area(p.area.left, p.area.top, p.area.right - p.area.left + 1,
                                        p.area.bottom - p.area.top + 1);
@@ -67,9 +67,9 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
 
 TEST(Escape, HeldDuringALevelEndsTheGameWithNoOtherKey)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
 
    // The run ends, and the game-over screen takes the same Escape from the key buffer.

@@ -9,31 +9,31 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
+using harness::menu_item;
 
 // The jingle's held note, played at double speed.
 const double jingle_pitch = 2 * 1046.5;
 
 TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
 {
-   harness::Recording recording(harness::servers().sound());
-   harness::GameDriver game;
+   harness::recording rec(harness::servers().sound());
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
 
    // Every level but the last ends under its banner.
-   std::vector<harness::Clock::time_point> banner_seen;
+   std::vector<harness::steady_clock::time_point> banner_seen;
    for (int level = 1; level < level_count; ++level) {
       SCOPED_TRACE("level " + std::to_string(level));
       ASSERT_TRUE(game.play_level(level));
       ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(level),
                                        "banner" + std::to_string(level), 2.0));
-      banner_seen.push_back(harness::Clock::now());
+      banner_seen.push_back(harness::steady_clock::now());
       ASSERT_TRUE(game.wait_for_level(level + 1));
    }
 
@@ -47,7 +47,7 @@ TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
 
    // Between the banner and the next level the jingle's held note sounds, an octave up; the
    // level music's last notes may still be dying away below it.
-   const harness::Sound sound = recording.stop();
+   const harness::recorded_sound sound = rec.stop();
    for (size_t i = 0; i < banner_seen.size(); ++i) {
       const double from = sound.seconds_at(banner_seen[i]) + 0.3;
       const double to = from + 0.4;
@@ -62,18 +62,18 @@ TEST(Game, FailedLevelStepsBackOneLevelAndLevelOneStays)
 {
    struct key_case {
       const char *name;
-      std::function<void(harness::XClient &)> press;
+      std::function<void(harness::x_client &)> press;
    };
    const key_case keys[] = {
-      {"Return pressed", [](harness::XClient &x) { x.tap_key(XK_Return); }},
+      {"Return pressed", [](harness::x_client &x) { x.tap_key(XK_Return); }},
       // Any key ends the game-over screen, not only the one it names.
-      {"space pressed", [](harness::XClient &x) { x.tap_key(XK_space); }},
+      {"space pressed", [](harness::x_client &x) { x.tap_key(XK_space); }},
    };
    for (const key_case &c : keys) {
       SCOPED_TRACE(c.name);
-      harness::GameDriver game;
+      harness::game_driver game;
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));

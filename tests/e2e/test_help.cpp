@@ -5,12 +5,12 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
-using harness::Point;
+using harness::menu_item;
+using harness::point;
 
 // The game started and its help screen opened from the menu.
 class HelpScreen : public ::testing::Test {
@@ -18,11 +18,11 @@ class HelpScreen : public ::testing::Test {
    void SetUp() override
    {
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(MenuButton::help));
+      ASSERT_TRUE(game.click(menu_item::help));
       ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    }
 
-   harness::GameDriver game;
+   harness::game_driver game;
 };
 
 TEST_F(HelpScreen, BackButtonLightsExactlyWithinItsBoundsAndFollowsThePointer)
@@ -30,8 +30,8 @@ TEST_F(HelpScreen, BackButtonLightsExactlyWithinItsBoundsAndFollowsThePointer)
    // Out, in, and out again across one edge of the button, which runs to the window's
    // bottom-right corner.
    struct edge_case {
-      Point outside;
-      Point inside;
+      point outside;
+      point inside;
    };
    const screen_box area = back_button.area;
    const edge_case cases[] = {
@@ -58,8 +58,8 @@ TEST_F(HelpScreen, BackClickReturnsToTheMenuWithHelpLit)
    ASSERT_TRUE(game.click_back());
    // The pointer stays on the back button's corner of the window, outside every menu button,
    // so nothing on the menu takes the highlight from Help.
-   EXPECT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu"));
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(MenuButton::help), "menu_later"));
+   EXPECT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu"));
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(menu_item::help), "menu_later"));
    EXPECT_TRUE(game.process().running());
 }
 

@@ -22,7 +22,7 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -52,25 +52,25 @@ const int corridor_left = start_point.x - 40;
 const int corridor_right = start_point.x + 40;
 const int corridor_bottom = window_height - 1 - wall_margin;
 
-harness::Picture pack_picture(int level)
+harness::picture pack_picture(int level)
 {
    const pack_level &colours = pack_levels[level - 1];
-   harness::Picture picture(window_width, window_height, colours.wall);
+   harness::picture image(window_width, window_height, colours.wall);
    for (int y = 0; y <= corridor_bottom; ++y)
       for (int x = corridor_left; x <= corridor_right; ++x)
-         picture.set(x, y, colours.path);
-   return picture;
+         image.set(x, y, colours.path);
+   return image;
 }
 
 // Writes pictures as BMP files through the library, as a player's paint program would.
-void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
+void save_pictures(const std::map<fs::path, harness::picture> &pictures)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   for (const auto &[path, picture] : pictures) {
-      BITMAP *bitmap = create_bitmap_ex(32, picture.width(), picture.height());
-      for (int y = 0; y < picture.height(); ++y)
-         for (int x = 0; x < picture.width(); ++x) {
-            const uint32_t rgb = picture.at(x, y);
+   for (const auto &[path, image] : pictures) {
+      BITMAP *bitmap = create_bitmap_ex(32, image.width(), image.height());
+      for (int y = 0; y < image.height(); ++y)
+         for (int x = 0; x < image.width(); ++x) {
+            const uint32_t rgb = image.at(x, y);
             putpixel(bitmap, x, y, makecol32(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
          }
       fs::create_directories(path.parent_path());
@@ -81,7 +81,7 @@ void save_pictures(const std::map<fs::path, harness::Picture> &pictures)
 
 void make_pack(const fs::path &folder)
 {
-   std::map<fs::path, harness::Picture> pictures;
+   std::map<fs::path, harness::picture> pictures;
    for (int level = 1; level <= level_count; ++level)
       pictures[folder / levels[level - 1].image_file] = pack_picture(level);
    save_pictures(pictures);
@@ -114,7 +114,7 @@ class LevelPack : public ::testing::Test {
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_temp_dir("steadyhand-pack-"));
-      install_ = new harness::RunResult(harness::install_build(prefix()));
+      install_ = new harness::run_result(harness::install_build(prefix()));
    }
 
    static void TearDownTestSuite()
@@ -138,9 +138,9 @@ class LevelPack : public ::testing::Test {
    static std::string executable() { return prefix() + "/lib/games/steadyhand/steadyhand"; }
    static fs::path data() { return fs::path(prefix()) / "share/games/steadyhand"; }
 
-   harness::GameProcess::Options options_for(const std::vector<std::string> &args) const
+   harness::game_process::game_options options_for(const std::vector<std::string> &args) const
    {
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.executable = launcher();
       options.args = args;
       options.working_dir = *stage_;
@@ -149,12 +149,12 @@ class LevelPack : public ::testing::Test {
    }
 
    static std::string *stage_;
-   static harness::RunResult *install_;
+   static harness::run_result *install_;
    fs::path tmp_;
 };
 
 std::string *LevelPack::stage_ = nullptr;
-harness::RunResult *LevelPack::install_ = nullptr;
+harness::run_result *LevelPack::install_ = nullptr;
 
 // A pack named with a leading dash, a space and a newline, given after "--" and relative to the
 // working directory, is played through its four levels to the installed last screen.
@@ -163,7 +163,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    const std::string name = "-my levels\n(four)";
    const fs::path pack = fs::path(*stage_) / name;
    make_pack(pack);
-   harness::GameDriver game(options_for({"--", name}), {{pack.string(), data().string()}});
+   harness::game_driver game(options_for({"--", name}), {{pack.string(), data().string()}});
    ASSERT_TRUE(game.x().wait_for_window(10)) << game.process().stderr_text();
 
    // The game runs in a private folder of links: the pack's levels, the installed rest.
@@ -180,7 +180,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
 
    // The installed menu; Start lit, then held until the first level shows.
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(harness::MenuButton::start));
+   ASSERT_TRUE(game.click(harness::menu_item::start));
    for (int level = 1; level <= level_count; ++level) {
       ASSERT_TRUE(game.wait_for_level(level));
       // Straight up the pack's column, a pixel a move.
@@ -203,26 +203,26 @@ TEST_F(LevelPack, RefusesAPackThatDoesNotFitWithTheCheckersLines)
 {
    struct refusal_case {
       const char *what;
-      std::map<std::string, harness::Picture> pictures;
+      std::map<std::string, harness::picture> pictures;
       std::string line;
    };
-   harness::Picture walled = pack_picture(1);
+   harness::picture walled = pack_picture(1);
    for (int y = 566; y <= 573; ++y)
       for (int x = 396; x <= 401; ++x)
          walled.set(x, y, 0x000000);
    const refusal_case cases[] = {
       {"a level of the wrong size",
-       {{"b.bmp", harness::Picture(640, 480, 0xFFFFFF)}},
+       {{"b.bmp", harness::picture(640, 480, 0xFFFFFF)}},
        "BITMAP/b.bmp: 640 x 480 pixels, must be exactly 800 x 600"},
       {"a start point off the path", {{"a.bmp", walled}}, "BITMAP/a.bmp: the start point"},
    };
    for (const refusal_case &c : cases) {
       const fs::path pack = fs::path(*stage_) / ("it's a pack: " + std::string(c.what));
-      std::map<fs::path, harness::Picture> files;
-      for (const auto &[name, picture] : c.pictures)
-         files[pack / "BITMAP" / name] = picture;
+      std::map<fs::path, harness::picture> files;
+      for (const auto &[name, image] : c.pictures)
+         files[pack / "BITMAP" / name] = image;
       save_pictures(files);
-      const harness::RunResult refused =
+      const harness::run_result refused =
          run_merged({launcher(), pack.string()}, {{"TMPDIR", tmp_.string()}});
       EXPECT_TRUE(refused.status.exited && refused.status.code == 1)
          << c.what << ": " << refused.status.describe() << "\n"
@@ -254,7 +254,7 @@ TEST_F(LevelPack, RefusesBadArguments)
    for (const usage_case &c : cases) {
       std::vector<std::string> argv = {launcher()};
       argv.insert(argv.end(), c.args.begin(), c.args.end());
-      const harness::RunResult result = run_merged(argv, {{"TMPDIR", tmp_.string()}}, *stage_);
+      const harness::run_result result = run_merged(argv, {{"TMPDIR", tmp_.string()}}, *stage_);
       std::string shown;
       for (const std::string &arg : c.args)
          shown += " '" + arg + "'";
@@ -283,8 +283,8 @@ TEST_F(LevelPack, RemovesItsFolderHoweverTheGameEnds)
       {"SIGKILL to the game", false, SIGKILL},
    };
    for (const ending_case &c : cases) {
-      harness::GameProcess game(options_for({pack.string()}));
-      harness::XClient x;
+      harness::game_process game(options_for({pack.string()}));
+      harness::x_client x;
       ASSERT_TRUE(x.wait_for_window(10)) << c.what << "\n" << game.stderr_text();
       const pid_t child = game_of(game.pid(), executable());
       ASSERT_NE(child, 0) << c.what;
@@ -293,7 +293,7 @@ TEST_F(LevelPack, RemovesItsFolderHoweverTheGameEnds)
          game.send_signal(c.signal);
       else
          kill(child, c.signal);
-      const std::optional<harness::ExitStatus> status = game.wait(10.0);
+      const std::optional<harness::exit_status> status = game.wait(10.0);
       ASSERT_TRUE(status.has_value()) << c.what << ": the launcher still runs";
       EXPECT_TRUE(harness::wait_until([&] { return kill(child, 0) != 0; }, 5.0, 0.05))
          << c.what << ": the game still runs";

@@ -11,30 +11,30 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
-using harness::Point;
+using harness::menu_item;
+using harness::point;
 
 // One game stays on the menu for the tests that only move the pointer over it.
 class MenuOfOneGame : public ::testing::Test {
   protected:
    static void SetUpTestSuite()
    {
-      game = std::make_unique<harness::GameDriver>();
+      game = std::make_unique<harness::game_driver>();
       menu_up = game->wait_for_menu();
    }
    static void TearDownTestSuite() { game.reset(); }
 
    void SetUp() override { ASSERT_TRUE(menu_up) << "the menu never came up"; }
 
-   static std::unique_ptr<harness::GameDriver> game;
+   static std::unique_ptr<harness::game_driver> game;
    static bool menu_up;
 };
 
-std::unique_ptr<harness::GameDriver> MenuOfOneGame::game;
+std::unique_ptr<harness::game_driver> MenuOfOneGame::game;
 bool MenuOfOneGame::menu_up = false;
 
 TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
@@ -43,18 +43,18 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
    // first: on the point outside, nothing is drawn, so that highlight stays; one pixel further
    // in, the button's own highlight replaces it.
    struct edge_case {
-      MenuButton button;
-      Point outside;
-      Point inside;
-      MenuButton lit_before;
+      menu_item button;
+      point outside;
+      point inside;
+      menu_item lit_before;
    };
-   const MenuButton buttons[] = {MenuButton::start, MenuButton::help, MenuButton::exit};
+   const menu_item buttons[] = {menu_item::start, menu_item::help, menu_item::exit};
    std::vector<edge_case> cases;
    for (size_t i = 0; i < std::size(buttons); ++i) {
       const screen_box area = harness::button_layout(buttons[i]).area;
-      const MenuButton other = buttons[(i + 1) % std::size(buttons)];
-      const Point top_left = {area.left, area.top};
-      const Point bottom_right = {area.right, area.bottom};
+      const menu_item other = buttons[(i + 1) % std::size(buttons)];
+      const point top_left = {area.left, area.top};
+      const point bottom_right = {area.right, area.bottom};
       cases.push_back({buttons[i], {area.left - 1, area.top}, top_left, other});
       cases.push_back({buttons[i], {area.left, area.top - 1}, top_left, other});
       cases.push_back({buttons[i], {area.right + 1, area.bottom}, bottom_right, other});
@@ -75,47 +75,47 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
 
 TEST_F(MenuOfOneGame, HighlightStaysLitUntilAnotherButtonTakesIt)
 {
-   const screen_box start = harness::button_layout(MenuButton::start).area;
-   const screen_box help = harness::button_layout(MenuButton::help).area;
-   const screen_box exit = harness::button_layout(MenuButton::exit).area;
+   const screen_box start = harness::button_layout(menu_item::start).area;
+   const screen_box help = harness::button_layout(menu_item::help).area;
+   const screen_box exit = harness::button_layout(menu_item::exit).area;
    const int x = harness::middle_of(start).x;
-   ASSERT_TRUE(game->light(MenuButton::start));
+   ASSERT_TRUE(game->light(menu_item::start));
    game->x().move(x, (start.bottom + help.top) / 2);  // straight down into the gap above Help
-   EXPECT_TRUE(game->still_shows(harness::menu_screen(MenuButton::start), "gap"));
+   EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::start), "gap"));
    game->x().move(x, harness::middle_of(help).y);
-   EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(MenuButton::help), "help"));
+   EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(menu_item::help), "help"));
    game->x().move(x, exit.bottom + 40);  // below every button
-   EXPECT_TRUE(game->still_shows(harness::menu_screen(MenuButton::help), "below"));
+   EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::help), "below"));
 }
 
 TEST(Menu, PointerIsTheLibrarysArrowUntilPlayStartsThenTheGamesSprite)
 {
-   const harness::PointerPicture arrow = harness::library_arrow();
-   harness::GameDriver game;
+   const harness::pointer_sprite arrow = harness::library_arrow();
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
 
-   const auto pointer_is = [&](const harness::Picture &picture, int xhot, int yhot,
+   const auto pointer_is = [&](const harness::picture &expected, int xhot, int yhot,
                                const std::string &where) {
-      harness::CursorImage shown;
+      harness::cursor_image shown;
       harness::wait_until(
          [&] {
             shown = game.x().cursor();
-            return shown.picture() == picture && shown.xhot == xhot && shown.yhot == yhot;
+            return shown.to_picture() == expected && shown.xhot == xhot && shown.yhot == yhot;
          },
          2.0);
-      EXPECT_TRUE(harness::same_picture(shown.picture(), picture,
+      EXPECT_TRUE(harness::same_picture(shown.to_picture(), expected,
                                         harness::current_test_name() + ".pointer_" + where))
          << where;
-      EXPECT_EQ(Point({shown.xhot, shown.yhot}), Point({xhot, yhot})) << "hotspot, " << where;
+      EXPECT_EQ(point({shown.xhot, shown.yhot}), point({xhot, yhot})) << "hotspot, " << where;
    };
 
-   pointer_is(arrow.picture, arrow.xhot, arrow.yhot, "menu");
-   ASSERT_TRUE(game.click(MenuButton::help));
+   pointer_is(arrow.image, arrow.xhot, arrow.yhot, "menu");
+   ASSERT_TRUE(game.click(menu_item::help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
-   pointer_is(arrow.picture, arrow.xhot, arrow.yhot, "help");
+   pointer_is(arrow.image, arrow.xhot, arrow.yhot, "help");
    ASSERT_TRUE(game.click_back());
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_again"));
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_again"));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    pointer_is(harness::game_picture(pointer_picture), 0, 0, "level1");
 }

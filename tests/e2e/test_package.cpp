@@ -18,7 +18,7 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 const fs::path source_dir = fs::path(TEST_SOURCE_DIR).parent_path();
 
 // Runs a program to its end; standard error comes back with standard output.
-harness::RunResult run(const std::vector<std::string> &argv, double timeout_s = 120.0,
-                       const std::string &working_dir = "")
+harness::run_result run(const std::vector<std::string> &argv, double timeout_s = 120.0,
+                        const std::string &working_dir = "")
 {
-   harness::SpawnOptions options;
+   harness::spawn_options options;
    options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
    options.argv.insert(options.argv.end(), argv.begin(), argv.end());
    options.working_dir = working_dir;
@@ -39,7 +39,7 @@ harness::RunResult run(const std::vector<std::string> &argv, double timeout_s = 
 }
 
 // apt waits for the dpkg lock when another apt or dpkg holds it, rather than failing at once.
-harness::RunResult apt_get(std::vector<std::string> args)
+harness::run_result apt_get(std::vector<std::string> args)
 {
    args.insert(args.begin(), {"apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"});
    return run(args, 600.0);
@@ -124,7 +124,7 @@ class DebianPackage : public ::testing::Test {
    void TearDown() override
    {
       if (installed_) {
-         const harness::RunResult removal = apt_get({"purge", "steadyhand", "steadyhand-data"});
+         const harness::run_result removal = apt_get({"purge", "steadyhand", "steadyhand-data"});
          EXPECT_TRUE(removal.status.ok()) << "apt-get purge:\n" << removal.out;
          EXPECT_FALSE(fs::exists("/usr/games/steadyhand"));
       }
@@ -138,8 +138,8 @@ class DebianPackage : public ::testing::Test {
    // so that no build folder comes along.
    ::testing::AssertionResult copy_source(const fs::path &to)
    {
-      const harness::RunResult listed = run({"git", "-C", source_dir.string(), "ls-files",
-                                             "--cached", "--others", "--exclude-standard"});
+      const harness::run_result listed = run({"git", "-C", source_dir.string(), "ls-files",
+                                              "--cached", "--others", "--exclude-standard"});
       if (!listed.status.ok())
          return ::testing::AssertionFailure() << "git ls-files:\n" << listed.out;
       for (const std::string &name : lines_of(listed.out)) {
@@ -166,12 +166,12 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    const fs::path tree = fs::path(work_) / "steadyhand";
    ASSERT_TRUE(copy_source(tree));
    // As the README has a packager do it: the build dependencies that debian/control declares.
-   const harness::RunResult build_dep = apt_get({"build-dep", "--no-remove", tree.string() + "/"});
+   const harness::run_result build_dep = apt_get({"build-dep", "--no-remove", tree.string() + "/"});
    ASSERT_TRUE(build_dep.status.ok()) << "apt-get build-dep:\n" << build_dep.out;
-   const harness::RunResult deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());
+   const harness::run_result deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());
    ASSERT_TRUE(deps.status.ok()) << "debian/control's Build-Depends are not all installed:\n"
                                  << deps.out;
-   const harness::RunResult built =
+   const harness::run_result built =
       run({"dpkg-buildpackage", "-us", "-uc", "-b", "-j2"}, 1500.0, tree.string());
    ASSERT_TRUE(built.status.ok() && !built.timed_out)
       << "dpkg-buildpackage: " << built.status.describe() << "\n"
@@ -225,7 +225,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
              << " bytes\n";
 
    // No error and no warning; what remains are informational and pedantic notes.
-   const harness::RunResult lintian = run(
+   const harness::run_result lintian = run(
       {"lintian", "--pedantic", "-E", "-I", "--fail-on", "error,warning", changes.string()}, 600.0);
    EXPECT_TRUE(lintian.status.ok()) << "lintian: " << lintian.status.describe() << "\n"
                                     << lintian.out;
@@ -236,7 +236,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    // Its set-up gives up when another dpkg is at work on the machine at that moment; that is
    // the machine's failure, not the package's, and is tried again.
    installed_ = true;
-   harness::RunResult autopkgtest;
+   harness::run_result autopkgtest;
    for (int attempt = 0; attempt < 3; ++attempt) {
       autopkgtest = run({"autopkgtest", "--no-built-binaries", game_deb.string(), data_deb.string(),
                          tree.string() + "/", "--", "null"},
@@ -250,17 +250,17 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    for (const char *test : {"menu-exit            PASS", "check-data           PASS"})
       EXPECT_NE(autopkgtest.out.find(test), std::string::npos) << test << "\n" << autopkgtest.out;
    // Installed again with apt, whatever autopkgtest left.
-   const harness::RunResult install =
+   const harness::run_result install =
       apt_get({"install", "--no-install-recommends", "--no-remove", "--reinstall",
                game_deb.string(), data_deb.string()});
    ASSERT_TRUE(install.status.ok()) << "apt-get install:\n" << install.out;
 
    // Started from a folder that holds no game files, the launcher runs the game in its own.
    {
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.executable = "/usr/games/steadyhand";
       options.working_dir = work_;
-      harness::GameDriver game(options, {{"/usr/share/games/steadyhand"}});
+      harness::game_driver game(options, {{"/usr/share/games/steadyhand"}});
       ASSERT_TRUE(game.x().wait_for_window(10)) << game.process().stderr_text();
       const std::string proc = "/proc/" + std::to_string(game.process().pid());
       EXPECT_EQ(link_target(proc + "/exe"), "/usr/lib/games/steadyhand/steadyhand");
@@ -268,7 +268,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
 
       // The installed menu, and out through Exit.
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(harness::MenuButton::exit));
+      ASSERT_TRUE(game.click(harness::menu_item::exit));
       ASSERT_TRUE(game.wait_for_clean_exit());
    }
 
@@ -276,7 +276,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
    const std::vector<std::string> files = installed_files();
    EXPECT_GT(files.size(), 30u);
    installed_ = false;
-   const harness::RunResult purge = apt_get({"purge", "steadyhand", "steadyhand-data"});
+   const harness::run_result purge = apt_get({"purge", "steadyhand", "steadyhand-data"});
    ASSERT_TRUE(purge.status.ok()) << "apt-get purge:\n" << purge.out;
    for (const std::string &file : files)
       EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " is left after the purge";

@@ -16,31 +16,31 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::MenuButton;
+using harness::menu_item;
 
 // Letter keys tapped one after another, each held as a player's finger holds it.
-void tap_letters(harness::XClient &x, int count)
+void tap_letters(harness::x_client &x, int count)
 {
    for (int i = 0; i < count; ++i)
       x.tap_key(XK_a + i % 26);
 }
 
-::testing::AssertionResult started_on_level_one(harness::GameDriver &game)
+::testing::AssertionResult started_on_level_one(harness::game_driver &game)
 {
    if (::testing::AssertionResult menu = game.wait_for_menu(); !menu)
       return menu;
-   if (::testing::AssertionResult clicked = game.click(MenuButton::start); !clicked)
+   if (::testing::AssertionResult clicked = game.click(menu_item::start); !clicked)
       return clicked;
    return game.wait_for_level(1);
 }
 
 TEST(Reliability, KeysFloodedDuringALevelWaitForTheGameOverScreens)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(started_on_level_one(game));
 
    tap_letters(game.x(), 200);
@@ -59,7 +59,7 @@ TEST(Reliability, KeysFloodedDuringALevelWaitForTheGameOverScreens)
 
 TEST(Reliability, KeysTappedDuringTheJingleLeaveTheNextLevelAsUsual)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(started_on_level_one(game));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
@@ -75,24 +75,24 @@ TEST(Reliability, KeysTappedDuringTheJingleLeaveTheNextLevelAsUsual)
 
 TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    // Pressed between the Start and Help buttons, and never let go.
    game.x().button_down();
 
    // Each button the pointer enters counts as clicked while the button is down.
-   const screen_point start = harness::middle_of(harness::button_layout(MenuButton::start).area);
-   const screen_point help = harness::middle_of(harness::button_layout(MenuButton::help).area);
+   const screen_point start = harness::middle_of(harness::button_layout(menu_item::start).area);
+   const screen_point help = harness::middle_of(harness::button_layout(menu_item::help).area);
    const screen_point back = harness::middle_of(back_button.area);
    game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_held"));
    game.steer_to(back.x, back.y);
    // The menu is drawn anew only for a button under the pointer, so Help stays lit.
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_after_back"));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_after_back"));
    game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_again"));
    game.steer_to(back.x, back.y);
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(MenuButton::help), "menu_again"));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_again"));
    game.steer_to(start.x, start.y);
    ASSERT_TRUE(game.wait_for_level(1));
 
@@ -107,7 +107,7 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
 
 TEST(Reliability, EscapeTappedBackToBackOnALevelLeavesAConsistentGame)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(started_on_level_one(game));
 
    // Shorter than one input batch each: the library may see any of them held or none.
@@ -118,7 +118,7 @@ TEST(Reliability, EscapeTappedBackToBackOnALevelLeavesAConsistentGame)
    // A tap seen held ends the run; its game-over screen takes a waiting Escape at once; one
    // seen held at the top of the play loop ends the program with status 0. Otherwise level 1
    // is played again from its start.
-   const std::optional<harness::ExitStatus> ended = game.process().wait(2.0);
+   const std::optional<harness::exit_status> ended = game.process().wait(2.0);
    std::printf("after 20 Escape taps the game %s\n", ended ? "ended" : "went on");
    if (ended) {
       EXPECT_EQ(ended->describe(), "exit code 0");
@@ -131,7 +131,7 @@ TEST(Reliability, EscapeTappedBackToBackOnALevelLeavesAConsistentGame)
 
 TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsItBack)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(started_on_level_one(game));
 
    // Outside the window the library keeps the last position inside, the start point on the

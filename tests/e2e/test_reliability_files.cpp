@@ -17,34 +17,34 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::GameDriver;
-using harness::GameFolder;
-using harness::MenuButton;
+using harness::game_driver;
+using harness::game_folder;
+using harness::menu_item;
 
-void make_named_pipe(const GameFolder &folder, const std::string &file)
+void make_named_pipe(const game_folder &folder, const std::string &file)
 {
    folder.remove(file);
    ASSERT_EQ(mkfifo((folder.path() + "/" + file).c_str(), 0644), 0) << file;
 }
 
-void make_folder(const GameFolder &folder, const std::string &file)
+void make_folder(const game_folder &folder, const std::string &file)
 {
    folder.remove(file);
    ASSERT_EQ(mkdir((folder.path() + "/" + file).c_str(), 0755), 0) << file;
 }
 
-void make_link(const GameFolder &folder, const std::string &file, const std::string &target)
+void make_link(const game_folder &folder, const std::string &file, const std::string &target)
 {
    folder.remove(file);
    ASSERT_EQ(symlink(target.c_str(), (folder.path() + "/" + file).c_str()), 0) << file;
 }
 
 // The file's own bytes at its start, then a hole up to 2 GiB that takes no disk.
-void make_huge(const GameFolder &folder, const std::string &file)
+void make_huge(const game_folder &folder, const std::string &file)
 {
    folder.replace(file, folder.original(file));
    ASSERT_EQ(truncate((folder.path() + "/" + file).c_str(), 2L << 30), 0) << file;
@@ -59,7 +59,7 @@ uint32_t little_endian(const std::string &bytes, size_t at)
 }
 
 // The same picture stored the other way up, as BMP allows: a negative height, rows top first.
-void make_top_down(const GameFolder &folder, const std::string &file)
+void make_top_down(const game_folder &folder, const std::string &file)
 {
    const std::string bottom_up = folder.original(file);
    const uint32_t offset = little_endian(bottom_up, 10);
@@ -83,7 +83,7 @@ enum class picture_needed { at_start_up, on_help, on_start };
 struct picture_case {
    const char *name;
    const char *file;
-   std::function<void(const GameFolder &, const std::string &)> spoil;
+   std::function<void(const game_folder &, const std::string &)> spoil;
    picture_needed needed;
    const char *reason;  // after "the file"
 };
@@ -99,12 +99,14 @@ const picture_case picture_cases[] = {
    {"menu_picture_folder", "BITMAP/menu.bmp", make_folder, picture_needed::at_start_up,
     "is a folder, not a regular file"},
    {"pointer_link_loop", "BITMAP/cursor.bmp",
-    [](const GameFolder &folder, const std::string &file) {
+    [](const game_folder &folder, const std::string &file) {
        make_link(folder, file, "cursor.bmp");
     },
     picture_needed::at_start_up, "cannot be opened: too many levels of symbolic links"},
    {"pointer_link_to_a_device", "BITMAP/cursor.bmp",
-    [](const GameFolder &folder, const std::string &file) { make_link(folder, file, "/dev/zero"); },
+    [](const game_folder &folder, const std::string &file) {
+       make_link(folder, file, "/dev/zero");
+    },
     picture_needed::at_start_up, "is a device, not a regular file"},
    {"help_picture_named_pipe_after_start_up", "BITMAP/help.bmp", make_named_pipe,
     picture_needed::on_help, "is a named pipe, not a regular file"},
@@ -118,14 +120,14 @@ class UnusablePicture : public ::testing::TestWithParam<picture_case> {};
 TEST_P(UnusablePicture, IsNamedWithItsReasonAndEndsTheGame)
 {
    const picture_case &c = GetParam();
-   GameFolder folder;
+   game_folder folder;
    // Spoilt after start-up, the help picture passes the start-up check and meets the screen.
    if (c.needed != picture_needed::on_help)
       c.spoil(folder, c.file);
-   harness::GameProcess::Options options;
+   harness::game_process::game_options options;
    options.executable = folder.executable();
    options.working_dir = folder.path();
-   GameDriver game(options);
+   game_driver game(options);
 
    if (c.needed != picture_needed::at_start_up) {
       ASSERT_TRUE(game.wait_for_menu());
@@ -136,9 +138,9 @@ TEST_P(UnusablePicture, IsNamedWithItsReasonAndEndsTheGame)
       }
       // The click holds until the screen changes or the game ends; which it is, is checked below.
       static_cast<void>(
-         game.click(c.needed == picture_needed::on_help ? MenuButton::help : MenuButton::start));
+         game.click(c.needed == picture_needed::on_help ? menu_item::help : menu_item::start));
    }
-   const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
+   const std::optional<harness::exit_status> status = game.process().wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it needed " << c.file;
    EXPECT_EQ(status->describe(), "exit code 1");
    const std::vector<std::string> expected = {std::string("steadyhand: cannot load ") + c.file +
@@ -158,7 +160,7 @@ enum class sound_heard { on_the_menu, on_game_over, after_level_1 };
 struct sound_case {
    const char *name;
    const char *file;
-   std::function<void(const GameFolder &, const std::string &)> spoil;
+   std::function<void(const game_folder &, const std::string &)> spoil;
    sound_heard heard;
 };
 
@@ -172,7 +174,9 @@ const sound_case sound_cases[] = {
    {"level_music_2_GiB_sparse", "SOUND/onestop.mid", make_huge, sound_heard::on_the_menu},
    {"game_over_music_named_pipe", "SOUND/gameover.mid", make_named_pipe, sound_heard::on_game_over},
    {"jingle_link_to_a_device", "SOUND/complete.wav",
-    [](const GameFolder &folder, const std::string &file) { make_link(folder, file, "/dev/zero"); },
+    [](const game_folder &folder, const std::string &file) {
+       make_link(folder, file, "/dev/zero");
+    },
     sound_heard::after_level_1},
 };
 
@@ -181,22 +185,22 @@ class UnusableSound : public ::testing::TestWithParam<sound_case> {};
 TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
 {
    const sound_case &c = GetParam();
-   GameFolder folder;
+   game_folder folder;
    c.spoil(folder, c.file);
-   harness::GameProcess::Options options;
+   harness::game_process::game_options options;
    options.executable = folder.executable();
    options.working_dir = folder.path();
-   GameDriver game(options);
+   game_driver game(options);
 
    ASSERT_TRUE(game.wait_for_menu());
    switch (c.heard) {
    case sound_heard::on_the_menu:
-      ASSERT_TRUE(game.light(MenuButton::help));
-      ASSERT_TRUE(game.click(MenuButton::exit));
+      ASSERT_TRUE(game.light(menu_item::help));
+      ASSERT_TRUE(game.click(menu_item::exit));
       EXPECT_TRUE(game.wait_for_clean_exit(10.0));
       break;
    case sound_heard::on_game_over:
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));
       game.x().tap_key(XK_Return);
@@ -204,7 +208,7 @@ TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
       EXPECT_TRUE(game.escape_to_exit());
       break;
    case sound_heard::after_level_1:
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));

@@ -14,7 +14,7 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
@@ -43,12 +43,12 @@ int total(const std::map<std::string, int> &targets)
 
 TEST(ReliabilitySoak, TwoHundredFailedRunsKeepOpenFilesFlat)
 {
-   harness::GameDriver game;
+   harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(harness::MenuButton::start));
+   ASSERT_TRUE(game.click(harness::menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    const pid_t pid = game.process().pid();
-   const harness::Picture game_over = harness::game_over_screen();
+   const harness::picture game_over = harness::game_over_screen();
 
    std::vector<int> files(run_count + 1);
    std::map<std::string, int> files_after_first_run;

@@ -14,7 +14,7 @@
 // After gtest: Xlib #defines names (None, Bool, ...) that gtest's headers use.
 #include <X11/Xlib.h>
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -43,18 +43,18 @@ TEST(ReliabilityStartup, ScreensUnlikeADesktopStillOpenTheWindowAndEndCleanly)
    };
    for (const screen_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::XServer::Options server_options;
-      server_options.width = c.width;
-      server_options.height = c.height;
-      server_options.depth = c.depth;
-      server_options.set_display_env = false;
-      harness::XServer server(server_options);
+      harness::x_server::server_options display_options;
+      display_options.width = c.width;
+      display_options.height = c.height;
+      display_options.depth = c.depth;
+      display_options.set_display_env = false;
+      harness::x_server server(display_options);
 
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.env["DISPLAY"] = server.display();
-      harness::GameProcess game(options);
+      harness::game_process game(options);
       {
-         harness::XClient x(server.display());
+         harness::x_client x(server.display());
          ASSERT_TRUE(x.wait_for_window(20.0)) << "no 800 x 600 window; errors:\n"
                                               << game.stderr_text();
          EXPECT_TRUE(game.running());
@@ -63,7 +63,7 @@ TEST(ReliabilityStartup, ScreensUnlikeADesktopStillOpenTheWindowAndEndCleanly)
          ASSERT_TRUE(x.wait_for_pointer(400, 300, 10.0)) << "pointer at " << x.pointer();
          x.wait_for_pointer_still(0.2, 5.0);
          x.key_down(XK_Escape);
-         const std::optional<harness::ExitStatus> status = game.wait(10.0);
+         const std::optional<harness::exit_status> status = game.wait(10.0);
          x.key_up(XK_Escape);
          ASSERT_TRUE(status.has_value()) << "still running 10 s after Escape went down";
          EXPECT_EQ(status->describe(), "exit code 0");

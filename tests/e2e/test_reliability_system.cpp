@@ -11,12 +11,12 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::GameDriver;
-using harness::MenuButton;
+using harness::game_driver;
+using harness::menu_item;
 
 TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
 {
@@ -30,11 +30,11 @@ TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
    };
    for (const streams_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.closed_streams = c.closed;
-      GameDriver game(options);
+      game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));
       EXPECT_TRUE(game.escape_to_exit());
@@ -47,14 +47,14 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
    const std::string home = harness::make_temp_dir("steadyhand-home");
    std::ofstream(home + "/.asoundrc") << "pcm.!default { type hw card 99 }\n"
                                          "ctl.!default { type hw card 99 }\n";
-   harness::GameProcess::Options options;
+   harness::game_process::game_options options;
    options.env["HOME"] = home;
    options.unset_env = {"PULSE_SERVER"};
-   GameDriver game(options);
+   game_driver game(options);
 
    // Every cue plays into silence: the menu's music, the game-over music, the jingle.
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(MenuButton::start));
+   ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.lose_level(1));
    game.x().tap_key(XK_Return);
@@ -82,15 +82,15 @@ TEST(System, LosingTheDisplayEndsTheGameWithOneLine)
    for (const display_case &c : cases) {
       SCOPED_TRACE(c.name);
       // A display of this case's own, which it can end.
-      harness::XServer display;
-      const harness::GameFolder folder;
-      harness::GameProcess::Options options;
+      harness::x_server display;
+      const harness::game_folder folder;
+      harness::game_process::game_options options;
       options.executable = folder.executable();
       options.working_dir = folder.path();
-      GameDriver game(options);
+      game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
       if (c.screen != screen_up::menu) {
-         ASSERT_TRUE(game.click(MenuButton::start));
+         ASSERT_TRUE(game.click(menu_item::start));
          ASSERT_TRUE(game.wait_for_level(1));
       }
       if (c.screen == screen_up::game_over) {
@@ -99,7 +99,7 @@ TEST(System, LosingTheDisplayEndsTheGameWithOneLine)
 
       game.x().disconnect();
       display.stop();
-      const std::optional<harness::ExitStatus> status = game.process().wait(10.0);
+      const std::optional<harness::exit_status> status = game.process().wait(10.0);
       ASSERT_TRUE(status) << "still running 10 s after its display went away";
       EXPECT_EQ(status->describe(), "exit code 1");
       EXPECT_EQ(harness::game_lines(game.process().stderr_text()),

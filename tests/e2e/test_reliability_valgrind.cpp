@@ -11,7 +11,7 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
@@ -65,14 +65,14 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
 {
    const std::string log_path =
       harness::output_path(harness::current_test_name() + ".valgrind.log");
-   using harness::MenuButton;
+   using harness::menu_item;
    {
-      harness::GameDriver game(harness::under_valgrind(log_path), {}, harness::valgrind_pace);
+      harness::game_driver game(harness::under_valgrind(log_path), {}, harness::valgrind_pace);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(MenuButton::help));
+      ASSERT_TRUE(game.click(menu_item::help));
       ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
       ASSERT_TRUE(game.click_back());
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
 
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));

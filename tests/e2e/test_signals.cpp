@@ -11,7 +11,7 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
@@ -26,7 +26,7 @@ struct signal_case {
 // Tries of each case: a race that ends one game in ten is caught in some case of its screen.
 const int tries = 5;
 
-::testing::AssertionResult reach(harness::GameDriver &game, screen_reached where)
+::testing::AssertionResult reach(harness::game_driver &game, screen_reached where)
 {
    if (::testing::AssertionResult menu = game.wait_for_menu(); !menu)
       return menu;
@@ -34,13 +34,13 @@ const int tries = 5;
    case screen_reached::menu:
       return ::testing::AssertionSuccess();
    case screen_reached::help:
-      return game.click(harness::MenuButton::help);
+      return game.click(harness::menu_item::help);
    case screen_reached::level:
-      if (::testing::AssertionResult started = game.click(harness::MenuButton::start); !started)
+      if (::testing::AssertionResult started = game.click(harness::menu_item::start); !started)
          return started;
       return game.wait_for_level(1);
    case screen_reached::game_over:
-      if (::testing::AssertionResult started = game.click(harness::MenuButton::start); !started)
+      if (::testing::AssertionResult started = game.click(harness::menu_item::start); !started)
          return started;
       if (::testing::AssertionResult level = game.wait_for_level(1); !level)
          return level;
@@ -70,7 +70,7 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
    } sounds[] = {{"with a sound server", {}},
                  {"without a sound server", {{"PULSE_SERVER", "unix:/nonexistent/pulse/native"}}}};
 
-   const std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(1);
+   const std::vector<harness::child_process> busy = harness::keep_cores_busy(1);
 
    for (const auto &sound : sounds) {
       for (const auto &where : screens) {
@@ -78,7 +78,7 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
             for (int attempt = 1; attempt <= tries; ++attempt) {
                SCOPED_TRACE(std::string(c.name) + " on the " + where.name + ", " + sound.name +
                             ", try " + std::to_string(attempt));
-               harness::GameProcess::Options options;
+               harness::game_process::game_options options;
                options.env = sound.env;
                if (c.started_ignoring_it) {
                   // The shell's ignored SIGINT stays ignored across the exec, as a background
@@ -86,7 +86,7 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
                   options.args = {"-c", "trap '' INT; exec ./steadyhand"};
                   options.executable = "/bin/sh";
                }
-               harness::GameDriver game(options);
+               harness::game_driver game(options);
                ASSERT_TRUE(reach(game, where.where));
                game.process().send_signal(c.signal);
                if (c.started_ignoring_it) {
@@ -94,10 +94,10 @@ TEST(Signals, EveryStopSignalEndsTheGameCleanlyOnEveryScreen)
                      << "the ignored signal ended the game";
                   game.process().send_signal(SIGTERM);
                }
-               const std::optional<harness::ExitStatus> ended = game.process().wait(2.0);
+               const std::optional<harness::exit_status> ended = game.process().wait(2.0);
                ASSERT_TRUE(ended.has_value()) << "still running 2 s after the signal";
                const int expected = c.started_ignoring_it ? SIGTERM : c.signal;
-               harness::ExitStatus signalled;
+               harness::exit_status signalled;
                signalled.signal = expected;
                EXPECT_EQ(ended->describe(), signalled.describe());
                EXPECT_EQ(game.process().stderr_text(), "");
@@ -112,7 +112,7 @@ TEST(Signals, AGameKilledMidLevelLeavesNothingInTheNextOnesWay)
    // SIGKILL cannot be caught: the X server and the sound server must take a game back after it.
    for (int game_number = 1; game_number <= 2; ++game_number) {
       SCOPED_TRACE("game " + std::to_string(game_number));
-      harness::GameDriver game;
+      harness::game_driver game;
       ASSERT_TRUE(reach(game, screen_reached::level));
       if (game_number == 1) {
          game.process().send_signal(SIGKILL);

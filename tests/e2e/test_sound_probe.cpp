@@ -10,12 +10,12 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
-using harness::GameDriver;
-using harness::MenuButton;
+using harness::game_driver;
+using harness::menu_item;
 
 int lines_of(const std::string &path)
 {
@@ -38,23 +38,23 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
    const int game_overs = 20;
    for (const probe_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::TempFolder home("steadyhand-home");
+      harness::temp_folder home("steadyhand-home");
       std::ofstream(home.path() + "/.asoundrc") << c.asoundrc;
       const std::string opens = home.path() + "/opens";
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.env["HOME"] = home.path();
       options.env["XDG_RUNTIME_DIR"] = home.path();
       options.env["LD_PRELOAD"] = SLOW_SOUND_OPEN;
       options.env["SLOW_OPEN_LOG"] = opens;
       options.unset_env = {"PULSE_SERVER"};
-      GameDriver game(options);
+      game_driver game(options);
 
       ASSERT_TRUE(game.wait_for_menu());
       // Sound is looked for once the menu shows; a lit button shows the menu's loop, after it.
       ASSERT_TRUE(game.light(MenuButton::start));
       const int opens_at_start = lines_of(opens);
       ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       for (int round = 1; round <= game_overs; ++round) {
          SCOPED_TRACE("game over " + std::to_string(round));
          ASSERT_TRUE(game.wait_for_level(1));

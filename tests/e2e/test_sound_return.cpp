@@ -11,26 +11,26 @@
 #include "game_driver.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
 namespace fs = std::filesystem;
-using harness::Clock;
-using harness::GameDriver;
-using harness::MenuButton;
+using harness::game_driver;
+using harness::menu_item;
+using harness::steady_clock;
 
 const double quiet = 0.003;  // RMS of what counts as silence; the null sink is exactly 0
 
-std::unique_ptr<harness::SoundServer> new_server()
+std::unique_ptr<harness::sound_server> new_server()
 {
-   harness::SoundServer::Options options;
+   harness::sound_server::server_options options;
    options.set_env = false;
-   return std::make_unique<harness::SoundServer>(options);
+   return std::make_unique<harness::sound_server>(options);
 }
 
 // Points the address the game knows at `server`'s socket.
-void point_at(const std::string &address, const harness::SoundServer &server)
+void point_at(const std::string &address, const harness::sound_server &server)
 {
    fs::remove(address);
    fs::create_symlink(server.runtime_dir() + "/pulse/native", address);
@@ -53,24 +53,24 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
    };
    for (const return_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::TempFolder home("steadyhand-home");
+      harness::temp_folder home("steadyhand-home");
       std::ofstream(home.path() + "/.asoundrc")
          << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
       const std::string address = home.path() + "/native";
-      std::unique_ptr<harness::SoundServer> server = new_server();
+      std::unique_ptr<harness::sound_server> server = new_server();
       point_at(address, *server);
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.env["HOME"] = home.path();
       options.env["XDG_RUNTIME_DIR"] = home.path();
       options.env["PULSE_SERVER"] = "unix:" + address;
-      GameDriver game(options);
+      game_driver game(options);
 
       {
-         harness::Recording recording(*server);
+         harness::recording rec(*server);
          ASSERT_TRUE(game.wait_for_menu());
-         ASSERT_TRUE(recording.wait_for_sound(0.02, 3.0)) << "no menu music on the first server";
+         ASSERT_TRUE(rec.wait_for_sound(0.02, 3.0)) << "no menu music on the first server";
       }
-      ASSERT_TRUE(game.click(MenuButton::start));
+      ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       server->stop();
       server.reset();
@@ -93,15 +93,15 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
          point_at(address, *server);
          ASSERT_TRUE(game.play_level(1));
       }
-      harness::Recording recording(*server);
-      const Clock::time_point waiting = Clock::now();
+      harness::recording rec(*server);
+      const steady_clock::time_point waiting = steady_clock::now();
       ASSERT_TRUE(game.wait_for_level(c.next_level));
       const std::optional<double> music =
-         recording.wait_for_sound(0.02, 3.0, 0.005, recording.seconds_at(waiting));
+         rec.wait_for_sound(0.02, 3.0, 0.005, rec.seconds_at(waiting));
       EXPECT_TRUE(music) << "no music on the new server within 3 s of level " << c.next_level;
       EXPECT_EQ(server->playback_streams(), 1) << "streams on the new server";
       EXPECT_TRUE(game.escape_to_exit());
-      EXPECT_TRUE(recording.wait_for_silence(0.5, quiet, 3.0)) << "sound after the game ended";
+      EXPECT_TRUE(rec.wait_for_silence(0.5, quiet, 3.0)) << "sound after the game ended";
       EXPECT_EQ(game.process().stderr_text(), "");
    }
 }

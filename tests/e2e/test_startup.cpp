@@ -12,12 +12,12 @@
 // After gtest: Xlib #defines names (None, Bool, ...) that gtest's headers use.
 #include <X11/Xlib.h>
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
 // "<width>x<height>" for each viewable window at the top of the X server's window tree.
-std::vector<std::string> viewable_windows(harness::XClient &x)
+std::vector<std::string> viewable_windows(harness::x_client &x)
 {
    std::vector<std::string> sizes;
    Window root = DefaultRootWindow(x.display());
@@ -59,14 +59,14 @@ const std::string menu_file = std::string(GAME_DIR "/") + menu_picture;
 
 TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
 {
-   const auto click_exit = [](harness::GameDriver &game) {
-      ASSERT_TRUE(game.click(harness::MenuButton::exit));
+   const auto click_exit = [](harness::game_driver &game) {
+      ASSERT_TRUE(game.click(harness::menu_item::exit));
    };
    struct start_case {
       const char *name;
       std::vector<std::string> args;
       std::map<std::string, std::string> env;
-      std::function<void(harness::GameDriver &)> leave;
+      std::function<void(harness::game_driver &)> leave;
    };
    const start_case cases[] = {
       {"plain", {}, {}, click_exit},
@@ -76,9 +76,9 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
       {"pressed outside Exit, then entered with the button held",
        {},
        {},
-       [](harness::GameDriver &game) {
+       [](harness::game_driver &game) {
           const screen_point exit =
-             harness::middle_of(harness::button_layout(harness::MenuButton::exit).area);
+             harness::middle_of(harness::button_layout(harness::menu_item::exit).area);
           game.steer_to(150, exit.y);
           game.x().button_down();
           harness::sleep_for(0.1);
@@ -87,14 +87,14 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
           game.x().button_up();
        }},
    };
-   const harness::Picture menu = harness::Picture::load(menu_file);
+   const harness::picture menu = harness::picture::load(menu_file);
    for (const start_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.args = c.args;
       options.env = c.env;
-      harness::GameDriver game(options);
-      harness::XClient &x = game.x();
+      harness::game_driver game(options);
+      harness::x_client &x = game.x();
       ASSERT_TRUE(x.wait_for_window(10))
          << "no " << window_width << "x" << window_height
          << " window; viewable windows: " << joined(viewable_windows(x));
@@ -102,7 +102,7 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
                 std::to_string(window_width) + "x" + std::to_string(window_height));
       x.wait_for_pointer_still();
       x.move(20, 20);  // off the buttons, which light up under the pointer
-      harness::Picture shown;
+      harness::picture shown;
       EXPECT_TRUE(x.wait_for_stable_screen(0.3, 5.0, &shown));
       EXPECT_TRUE(harness::same_picture(shown, menu, harness::current_test_name() + "." + c.name));
 
@@ -119,19 +119,19 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
 TEST(Startup, MenuOpensWithNothingLitWhereverThePointerRested)
 {
    const int tries = 4;
-   const std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(harness::core_count());
-   harness::XClient hand;
-   for (const harness::MenuButton button :
-        {harness::MenuButton::start, harness::MenuButton::help, harness::MenuButton::exit}) {
+   const std::vector<harness::child_process> busy = harness::keep_cores_busy(harness::core_count());
+   harness::x_client hand;
+   for (const harness::menu_item button :
+        {harness::menu_item::start, harness::menu_item::help, harness::menu_item::exit}) {
       const screen_point rest = harness::middle_of(harness::button_layout(button).area);
       for (int attempt = 1; attempt <= tries; ++attempt) {
          SCOPED_TRACE(std::string("resting on ") + harness::button_name(button) + ", try " +
                       std::to_string(attempt));
          // No window manager here: the window opens at the screen's top-left corner.
          hand.move_screen(rest.x, rest.y);
-         harness::GameDriver game;
+         harness::game_driver game;
          ASSERT_TRUE(game.wait_for_menu());
-         ASSERT_EQ(game.x().origin(), (harness::Point{0, 0})) << "the window opened elsewhere";
+         ASSERT_EQ(game.x().origin(), (harness::point{0, 0})) << "the window opened elsewhere";
       }
    }
 }
@@ -149,11 +149,11 @@ TEST(Startup, NoDisplayEndsWithStatus1NamingTheStep)
    };
    for (const display_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.env = c.env;
       options.unset_env = c.unset_env;
-      harness::GameProcess game(options);
-      const harness::ExitStatus status = game.wait_or_kill(10.0);
+      harness::game_process game(options);
+      const harness::exit_status status = game.wait_or_kill(10.0);
       EXPECT_EQ(status.describe(), "exit code 1");
       const std::vector<std::string> lines = lines_of(game.stderr_text());
       ASSERT_EQ(lines.size(), 1u) << game.stderr_text();

@@ -10,7 +10,7 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -57,29 +57,30 @@ TEST(SteadyHands, AHandThatKeepsToThePathFinishesEveryLevel)
    };
    for (const hand_case &c : cases) {
       SCOPED_TRACE(c.name);
-      harness::GameFolder folder;
-      std::vector<harness::Picture> screens;
+      harness::game_folder folder;
+      std::vector<harness::picture> screens;
       std::vector<std::vector<screen_point>> routes;
       for (const level_entry &level : levels) {
-         const std::string picture = (c.generated ? pack : folder.path()) + "/" + level.image_file;
+         const std::string picture_path =
+            (c.generated ? pack : folder.path()) + "/" + level.image_file;
          if (c.generated)
-            folder.replace(level.image_file, harness::read_file(picture));
-         routes.push_back(route_for(picture, c.kind));
-         ASSERT_FALSE(routes.back().empty()) << "no way through " << picture;
-         screens.push_back(harness::labelled_level(harness::Picture::load(picture),
+            folder.replace(level.image_file, harness::read_file(picture_path));
+         routes.push_back(route_for(picture_path, c.kind));
+         ASSERT_FALSE(routes.back().empty()) << "no way through " << picture_path;
+         screens.push_back(harness::labelled_level(harness::picture::load(picture_path),
                                                    static_cast<int>(screens.size()) + 1));
       }
 
       // Twice as many spinning processes as cores: the game waits for a core at every turn.
-      std::vector<harness::ChildProcess> busy = harness::keep_cores_busy(
+      std::vector<harness::child_process> busy = harness::keep_cores_busy(
          c.kind == hand::careful_on_busy_machine ? 2 * harness::core_count() : 0);
 
-      harness::GameProcess::Options options;
+      harness::game_process::game_options options;
       options.executable = folder.executable();
       options.working_dir = folder.path();
-      harness::GameDriver game(options);
+      harness::game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(harness::MenuButton::start));
+      ASSERT_TRUE(game.click(harness::menu_item::start));
       for (int level = 1; level <= level_count; ++level) {
          ASSERT_TRUE(
             game.wait_for_screen(screens[level - 1], "level" + std::to_string(level), 20.0));
@@ -89,7 +90,7 @@ TEST(SteadyHands, AHandThatKeepsToThePathFinishesEveryLevel)
          walk_route(game.x(), routes[level - 1], c.report_every_s);
       }
       ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false), "last_screen", 20.0));
-      for (harness::ChildProcess &spinner : busy)
+      for (harness::child_process &spinner : busy)
          spinner.stop(SIGKILL);
       ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(true), "last_screen_contact", 10.0));
       game.x().tap_key(XK_Return);

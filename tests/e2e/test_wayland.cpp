@@ -12,23 +12,22 @@
 
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
 using harness::level_file_route;
 
-using harness::Compositor;
-using harness::MenuButton;
-using harness::Picture;
-using harness::Point;
+using harness::compositor_kind;
+using harness::menu_item;
+using harness::picture;
+using harness::point;
 
 // The middle of Start.
-const screen_point start_middle =
-   harness::middle_of(harness::button_layout(MenuButton::start).area);
-const Point start_button = {start_middle.x, start_middle.y};
+const screen_point start_middle = harness::middle_of(harness::button_layout(menu_item::start).area);
+const point start_button = {start_middle.x, start_middle.y};
 // The bottom-right corner of the compositor's 1024 x 768 output.
-const Point screen_corner = {1023, 767};
+const point screen_corner = {1023, 767};
 // Left of every menu button: the pointer reaches Start along this column, so that no other
 // button lights on the way.
 const int margin_x = 100;
@@ -40,17 +39,18 @@ std::vector<screen_point> route_of(int level)
    return level_file_route(std::string(GAME_DIR "/") + levels[level - 1].image_file);
 }
 
-class Wayland : public ::testing::TestWithParam<Compositor> {
+class Wayland : public ::testing::TestWithParam<compositor_kind> {
   protected:
    // Whether the game draws the pointer's sprite into the window itself (with its tip on the
    // pointer), as it does during a run where the window system's pointer must stay hidden.
-   enum class Sprite { drawn, not_drawn, either };
+   enum class sprite_shown { drawn, not_drawn, either };
 
    // The window shows `expected`, with or without the sprite drawn in.
-   ::testing::AssertionResult shows(const Picture &expected, const std::string &what,
-                                    double timeout_s = 5.0, Sprite sprite = Sprite::either)
+   ::testing::AssertionResult shows(const picture &expected, const std::string &what,
+                                    double timeout_s = 5.0,
+                                    sprite_shown sprite = sprite_shown::either)
    {
-      Picture last, with_sprite;
+      picture last, with_sprite;
       // A window that the compositor is still mapping cannot be read yet: that is "not shown
       // yet", not a failure, until the time is up.
       std::string unreadable;
@@ -62,18 +62,18 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
             return false;
          }
          unreadable.clear();
-         if (sprite != Sprite::drawn && last == expected)
+         if (sprite != sprite_shown::drawn && last == expected)
             return true;
-         const Point tip = x_->pointer();
+         const point tip = x_->pointer();
          with_sprite = expected;
          harness::draw_masked(with_sprite, sprite_, tip.x, tip.y);
-         return sprite != Sprite::not_drawn && last == with_sprite;
+         return sprite != sprite_shown::not_drawn && last == with_sprite;
       };
       if (harness::wait_until(seen, timeout_s, 0.1))
          return ::testing::AssertionSuccess();
       if (!unreadable.empty())
          return ::testing::AssertionFailure() << unreadable << " while waiting for " << what;
-      return harness::same_picture(last, sprite == Sprite::drawn ? with_sprite : expected,
+      return harness::same_picture(last, sprite == sprite_shown::drawn ? with_sprite : expected,
                                    harness::current_test_name() + "." + what)
              << "\n(" << what << ", waited " << timeout_s << " s)";
    }
@@ -90,7 +90,7 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
 
    // Waits until Xwayland, whose pointer the game reads, has it at `target` (window
    // coordinates): the compositor has passed the move on.
-   ::testing::AssertionResult pointer_reaches(const Point &target, const std::string &move,
+   ::testing::AssertionResult pointer_reaches(const point &target, const std::string &move,
                                               double timeout_s = 5.0)
    {
       if (harness::wait_until([&] { return x_->pointer() == target; }, timeout_s, 0.002))
@@ -102,12 +102,12 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
 
    // Moves the compositor's pointer from `from` to `to` (screen coordinates) in a straight
    // line, in moves of at most 8 px paced as a quick hand's.
-   void glide(const Point &from, const Point &to)
+   void glide(const point &from, const point &to)
    {
       const int steps = (std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) + 7) / 8;
-      Point at = from;
+      point at = from;
       for (int step = 1; step <= steps; ++step) {
-         const Point next = {from.x + (to.x - from.x) * step / steps,
+         const point next = {from.x + (to.x - from.x) * step / steps,
                              from.y + (to.y - from.y) * step / steps};
          session_->pointer_by(next.x - at.x, next.y - at.y);
          at = next;
@@ -118,13 +118,13 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
    // With the pointer in the window, brings it onto `target` (window coordinates) by what
    // Xwayland shows is left, as an eye guides a hand: an approach planned from a corner off a
    // smaller output (sway's is 1280 x 720) ends off target.
-   ::testing::AssertionResult settle_on(const Point &target, const std::string &move)
+   ::testing::AssertionResult settle_on(const point &target, const std::string &move)
    {
       for (int correction = 0; correction < 3; ++correction) {
          if (pointer_reaches(target, move, 1.0))
             return ::testing::AssertionSuccess();
-         const Point origin = x_->origin();
-         const Point at = x_->pointer();
+         const point origin = x_->origin();
+         const point at = x_->pointer();
          glide({origin.x + at.x, origin.y + at.y}, {origin.x + target.x, origin.y + target.y});
       }
       return pointer_reaches(target, move);
@@ -171,8 +171,8 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
          return shown;
       // The game moves the pointer a little after the level's picture shows.
       harness::sleep_for(0.3);
-      if (GetParam() == Compositor::sway) {
-         const Point before = x_->pointer();
+      if (GetParam() == compositor_kind::sway) {
+         const point before = x_->pointer();
          for (int step = 0; step < 3; ++step)
             session_->pointer_by(0, 2);
          harness::sleep_for(0.3);
@@ -180,21 +180,21 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
          if (!shown || !game_->running())
             return shown << "\n(moving the pointer from " << before
                          << ", away from the start pad, ended level " << level << ")";
-         const Point origin = x_->origin();
-         const Point pad = {start_point.x, start_point.y};
+         const point origin = x_->origin();
+         const point pad = {start_point.x, start_point.y};
          session_->pointer_to(origin.x + pad.x, origin.y + pad.y);
          // Xwayland's view of the seat's pixel can be one off in the window (a window placed
          // half a pixel off its grid is one way): the player steers onto the pad by what the
          // window shows, as a hand does.
          const auto by_the_pad = [&] {
-            const Point at = x_->pointer();
+            const point at = x_->pointer();
             return std::abs(at.x - pad.x) <= 1 && std::abs(at.y - pad.y) <= 1;
          };
          if (!harness::wait_until(by_the_pad, 5.0, 0.002))
             return ::testing::AssertionFailure()
                    << "sway's cursor set left Xwayland's pointer at " << x_->pointer()
                    << ", not by the start pad at " << pad;
-         const Point at = x_->pointer();
+         const point at = x_->pointer();
          if (at != pad)
             session_->pointer_by(pad.x - at.x, pad.y - at.y);
          shown = pointer_reaches(pad, "steering onto the start pad");
@@ -205,13 +205,14 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
       if (!shown)
          return shown << "\n(the first steps of level " << level << ")";
       harness::sleep_for(0.3);
-      const Point expected = {route[first_steps].x, route[first_steps].y};
-      const Point seen = x_->pointer();
+      const point expected = {route[first_steps].x, route[first_steps].y};
+      const point seen = x_->pointer();
       if (!game_->running())
          return ::testing::AssertionFailure() << "the game ended at level " << level;
       // Under sway the window system's pointer stays shown; elsewhere the game draws it.
-      shown = shows(harness::level_screen(level), name + "_after_first_steps", 0.5,
-                    GetParam() == Compositor::sway ? Sprite::not_drawn : Sprite::drawn);
+      shown =
+         shows(harness::level_screen(level), name + "_after_first_steps", 0.5,
+               GetParam() == compositor_kind::sway ? sprite_shown::not_drawn : sprite_shown::drawn);
       if (!shown)
          return shown << "\n(the first steps from the start point ended level " << level
                       << "; the game saw the pointer at " << seen << ")";
@@ -231,11 +232,11 @@ class Wayland : public ::testing::TestWithParam<Compositor> {
                    << session_->log_text() << "\n";
    }
 
-   const Picture sprite_ = harness::game_picture(pointer_picture);
+   const picture sprite_ = harness::game_picture(pointer_picture);
    std::atomic<bool> x_lost_{false};
-   std::unique_ptr<harness::WaylandSession> session_;
-   std::unique_ptr<harness::GameProcess> game_;
-   std::unique_ptr<harness::XClient> x_;
+   std::unique_ptr<harness::wayland_session> session_;
+   std::unique_ptr<harness::game_process> game_;
+   std::unique_ptr<harness::x_client> x_;
 };
 
 TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
@@ -249,8 +250,8 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
    // then, at most three times, before anything of the game is tested.
    for (int attempt = 1;; ++attempt) {
       try {
-         session_ = std::make_unique<harness::WaylandSession>(GetParam());
-      } catch (const harness::CompositorUnavailable &e) {
+         session_ = std::make_unique<harness::wayland_session>(GetParam());
+      } catch (const harness::compositor_unavailable &e) {
          GTEST_SKIP() << compositor_name(GetParam()) << " cannot run here: " << e.what();
       }
       // The compositor's pointer waits in the output's far corner, outside wherever the game's
@@ -260,14 +261,14 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
       // places the window, and under load Start lit before the game's move to the window's
       // middle could take it off.
       session_->pointer_to(screen_corner.x, screen_corner.y);
-      x_ = std::make_unique<harness::XClient>();
+      x_ = std::make_unique<harness::x_client>();
       harness::outlive_display_loss(*x_, x_lost_);
       x_->move_screen(screen_corner.x, screen_corner.y);
-      game_ = std::make_unique<harness::GameProcess>();
+      game_ = std::make_unique<harness::game_process>();
       const bool window = x_->wait_for_window(15.0);
       if (window && !x_lost_) {
          const ::testing::AssertionResult menu =
-            shows(harness::menu_screen(MenuButton::none), "menu", 20.0);
+            shows(harness::menu_screen(menu_item::none), "menu", 20.0);
          if (menu && !x_lost_)
             break;
          ASSERT_TRUE(x_lost_ && attempt < 3) << menu.message();
@@ -290,17 +291,17 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
    // a moment and add the jump's relative motion to its position, so the pointer the game
    // follows landed at twice the jump, or stayed where the jump before left it, and Start did
    // not light. Start is judged once Xwayland has the pointer on it.
-   const Point origin = x_->origin();
-   const Point margin_below = {origin.x + margin_x, screen_corner.y};
-   const Point margin_level = {origin.x + margin_x, origin.y + start_button.y};
+   const point origin = x_->origin();
+   const point margin_below = {origin.x + margin_x, screen_corner.y};
+   const point margin_level = {origin.x + margin_x, origin.y + start_button.y};
    glide(screen_corner, margin_below);
    glide(margin_below, margin_level);
    glide(margin_level, {origin.x + start_button.x, origin.y + start_button.y});
    ASSERT_TRUE(settle_on(start_button, "the moves onto Start"));
-   ASSERT_TRUE(shows(harness::menu_screen(MenuButton::start), "menu_start_lit"));
+   ASSERT_TRUE(shows(harness::menu_screen(menu_item::start), "menu_start_lit"));
    session_->button(true);
    harness::wait_until(
-      [&] { return harness::grab_window(*x_) != harness::menu_screen(MenuButton::start); }, 5.0,
+      [&] { return harness::grab_window(*x_) != harness::menu_screen(menu_item::start); }, 5.0,
       0.02);
    session_->button(false);
 
@@ -312,8 +313,9 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Wayland,
-                         ::testing::Values(Compositor::kwin, Compositor::sway, Compositor::mutter),
-                         [](const ::testing::TestParamInfo<Compositor> &info) {
+                         ::testing::Values(compositor_kind::kwin, compositor_kind::sway,
+                                           compositor_kind::mutter),
+                         [](const ::testing::TestParamInfo<compositor_kind> &info) {
                             return std::string(harness::compositor_name(info.param));
                          });
 

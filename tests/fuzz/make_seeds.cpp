@@ -18,7 +18,7 @@ using harness::put_le;
 
 // Palettes have (1 << depth) entries for depths up to 8, then the bit-field masks if any; the
 // pixels are whatever `pixels` holds.
-bytes bmp(const harness::BmpShape &shape, const bytes &pixels)
+bytes bmp(const harness::bmp_shape &shape, const bytes &pixels)
 {
    const bool core = shape.header_size == 12;
    bytes palette;

@@ -9,7 +9,7 @@ void put_le(std::string &bytes, uint32_t value, int count)
       bytes += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
-std::string bmp_file(const BmpShape &shape, const std::string &palette, const std::string &pixels)
+std::string bmp_file(const bmp_shape &shape, const std::string &palette, const std::string &pixels)
 {
    const bool core = shape.header_size == 12;
    std::string header;

@@ -10,7 +10,7 @@ namespace harness {
 // Appends the `count` low bytes of `value`, least significant first, as BMP headers hold them.
 void put_le(std::string &bytes, uint32_t value, int count);
 
-struct BmpShape {
+struct bmp_shape {
    int width;
    int height;
    int depth = 24;
@@ -20,7 +20,7 @@ struct BmpShape {
 
 // A BMP file: the file header, an info header of `shape`, then `palette` (with the bit-field
 // masks, when there are any) and `pixels` exactly as given.
-std::string bmp_file(const BmpShape &shape, const std::string &palette, const std::string &pixels);
+std::string bmp_file(const bmp_shape &shape, const std::string &palette, const std::string &pixels);
 
 // A 24-bit bottom-up BMP with the plain 40-byte header, as the game's pictures are; `colour`
 // gives each pixel as 0xRRGGBB.

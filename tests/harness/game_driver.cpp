@@ -37,19 +37,19 @@ screen_box centred_text(const std::string &text, int row)
    return centred_text_box(static_cast<int>(text.size()), row);
 }
 
-void draw_centred(Picture &onto, const std::string &text, int row, uint32_t fg, uint32_t bg)
+void draw_centred(picture &onto, const std::string &text, int row, uint32_t fg, uint32_t bg)
 {
    draw_text(onto, text, centred_text(text, row).left, row, fg, bg);
 }
 
 }  // namespace
 
-const menu_button &button_layout(MenuButton button)
+const menu_button &button_layout(menu_item button)
 {
-   const button_action action = button == MenuButton::start  ? button_action::play
-                                : button == MenuButton::help ? button_action::open_help
-                                : button == MenuButton::exit ? button_action::quit
-                                                             : button_action::back;
+   const button_action action = button == menu_item::start  ? button_action::play
+                                : button == menu_item::help ? button_action::open_help
+                                : button == menu_item::exit ? button_action::quit
+                                                            : button_action::back;
    for (const menu_button &place : menu_buttons)
       if (place.action == action)
          return place;
@@ -61,12 +61,12 @@ screen_point middle_of(const screen_box &box)
    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }
 
-const char *button_name(MenuButton button)
+const char *button_name(menu_item button)
 {
-   return button == MenuButton::none ? "none" : button_layout(button).label;
+   return button == menu_item::none ? "none" : button_layout(button).label;
 }
 
-std::string GameFiles::path(const std::string &file) const
+std::string game_files::path(const std::string &file) const
 {
    if (folders.empty())
       throw std::invalid_argument("no folder to find " + file + " in");
@@ -78,20 +78,21 @@ std::string GameFiles::path(const std::string &file) const
    return folders.back() + "/" + file;
 }
 
-GameFiles built_files()
+game_files built_files()
 {
    return {{GAME_DIR}};
 }
 
-GameProcess::Options game_in(const std::string &folder)
+game_process::game_options game_in(const std::string &folder)
 {
-   GameProcess::Options options;
+   game_process::game_options options;
    options.executable = folder + "/steadyhand";
    options.working_dir = folder;
    return options;
 }
 
-GameProcess::Options under_valgrind(const std::string &log_path, GameProcess::Options game)
+game_process::game_options under_valgrind(const std::string &log_path,
+                                          game_process::game_options game)
 {
    game.args.insert(game.args.begin(),
                     {"--error-exitcode=" + std::to_string(valgrind_error_status),
@@ -102,13 +103,13 @@ GameProcess::Options under_valgrind(const std::string &log_path, GameProcess::Op
    return game;
 }
 
-Picture game_picture(const std::string &file, const GameFiles &files)
+picture game_picture(const std::string &file, const game_files &files)
 {
    // Loading through the library takes a good part of a second per picture, and the same few
    // pictures make up every screen. A copy of the game's folder may replace a file under the
    // same path, so the file's identity is part of the key.
    static std::mutex loading;
-   static std::map<std::string, Picture> loaded;
+   static std::map<std::string, picture> loaded;
    const std::string path = files.path(file);
    struct stat found {};
    stat(path.c_str(), &found);
@@ -118,11 +119,11 @@ Picture game_picture(const std::string &file, const GameFiles &files)
    const std::lock_guard<std::mutex> lock(loading);
    auto known = loaded.find(key);
    if (known == loaded.end())
-      known = loaded.emplace(key, Picture::load(path)).first;
+      known = loaded.emplace(key, picture::load(path)).first;
    return known->second;
 }
 
-void draw_masked(Picture &onto, const Picture &sprite, int x, int y)
+void draw_masked(picture &onto, const picture &sprite, int x, int y)
 {
    for (int sy = 0; sy < sprite.height(); ++sy)
       for (int sx = 0; sx < sprite.width(); ++sx)
@@ -130,7 +131,7 @@ void draw_masked(Picture &onto, const Picture &sprite, int x, int y)
             onto.set(x + sx, y + sy, sprite.at(sx, sy));
 }
 
-void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg)
+void draw_text(picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg)
 {
    if (!start_allegro())
       throw std::runtime_error(std::string("draw_text: cannot start Allegro: ") + allegro_error);
@@ -139,7 +140,7 @@ void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg
    };
    BITMAP *glyphs = create_bitmap_ex(32, text_length(font, text.c_str()), text_height(font));
    textout_ex(glyphs, font, text.c_str(), 0, 0, colour(fg), colour(bg));
-   const Picture drawn = Picture::from_bitmap(glyphs);
+   const picture drawn = picture::from_bitmap(glyphs);
    destroy_bitmap(glyphs);
    for (int gy = 0; gy < drawn.height(); ++gy)
       for (int gx = 0; gx < drawn.width(); ++gx)
@@ -147,10 +148,10 @@ void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg
             onto.set(x + gx, y + gy, drawn.at(gx, gy));
 }
 
-Picture menu_screen(MenuButton lit, const GameFiles &files)
+picture menu_screen(menu_item lit, const game_files &files)
 {
-   Picture screen = game_picture(menu_picture, files);
-   if (lit != MenuButton::none) {
+   picture screen = game_picture(menu_picture, files);
+   if (lit != menu_item::none) {
       const menu_button &place = button_layout(lit);
       draw_masked(screen, game_picture(place.lit_file, files), place.sprite_corner.x,
                   place.sprite_corner.y);
@@ -158,56 +159,56 @@ Picture menu_screen(MenuButton lit, const GameFiles &files)
    return screen;
 }
 
-Picture help_screen(bool back_lit, const GameFiles &files)
+picture help_screen(bool back_lit, const game_files &files)
 {
-   Picture screen = game_picture(help_picture, files);
+   picture screen = game_picture(help_picture, files);
    if (back_lit)
       draw_masked(screen, game_picture(back_button.lit_file, files), back_button.sprite_corner.x,
                   back_button.sprite_corner.y);
    return screen;
 }
 
-Picture labelled_level(Picture picture, int level)
+picture labelled_level(picture image, int level)
 {
-   draw_text(picture, label_prefix + std::to_string(level), label_box.left, label_box.top,
-             label_ink, notice_paper);
-   return picture;
+   draw_text(image, label_prefix + std::to_string(level), label_box.left, label_box.top, label_ink,
+             notice_paper);
+   return image;
 }
 
-Picture under_banner(Picture shown, int level)
+picture under_banner(picture shown, int level)
 {
    const uint32_t red = static_cast<uint32_t>(level_of(level).banner_red);
    draw_centred(shown, banner_text, banner_row, red << 16 | banner_green_blue, banner_paper);
    return shown;
 }
 
-Picture level_screen(int level, const GameFiles &files)
+picture level_screen(int level, const game_files &files)
 {
    return labelled_level(game_picture(level_of(level).image_file, files), level);
 }
 
-Picture banner_screen(int level, const GameFiles &files)
+picture banner_screen(int level, const game_files &files)
 {
    return under_banner(level_screen(level, files), level);
 }
 
-Picture game_over_screen()
+picture game_over_screen()
 {
-   Picture screen(window_width, window_height, 0x000000);
+   picture screen(window_width, window_height, 0x000000);
    draw_centred(screen, game_over_text, game_over_row, notice_ink, notice_paper);
    draw_centred(screen, try_again_text, try_again_row, notice_ink, notice_paper);
    return screen;
 }
 
-Picture scary_screen(bool with_contact, const GameFiles &files)
+picture scary_screen(bool with_contact, const game_files &files)
 {
-   Picture screen = game_picture(scary_picture, files);
+   picture screen = game_picture(scary_picture, files);
    if (with_contact)
       draw_contact_line(screen);
    return screen;
 }
 
-void draw_contact_line(Picture &onto)
+void draw_contact_line(picture &onto)
 {
    draw_centred(onto, contact_line, contact_row, notice_ink, notice_paper);
 }
@@ -219,7 +220,7 @@ screen_box banner_area()
            text.bottom + glyph_size / 2};
 }
 
-PointerPicture library_arrow()
+pointer_sprite library_arrow()
 {
    leave_displayless_allegro();
    if (system_driver)
@@ -232,20 +233,20 @@ PointerPicture library_arrow()
       throw std::runtime_error("library_arrow: no mouse driver");
    }
    set_mouse_sprite(nullptr);
-   PointerPicture arrow{Picture::from_bitmap(mouse_sprite), mouse_x_focus, mouse_y_focus};
+   pointer_sprite arrow{picture::from_bitmap(mouse_sprite), mouse_x_focus, mouse_y_focus};
    allegro_exit();
    return arrow;
 }
 
-GameDriver::GameDriver() : GameDriver(GameProcess::Options{}) {}
+game_driver::game_driver() : game_driver(game_process::game_options{}) {}
 
-GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
-    : game_(options), files_(files.folders.empty() ? GameFiles{{options.working_dir}} : files),
+game_driver::game_driver(game_process::game_options options, game_files files, driver_pace pace)
+    : game_(options), files_(files.folders.empty() ? game_files{{options.working_dir}} : files),
       pace_(pace)
 {
 }
 
-::testing::AssertionResult GameDriver::wait_for_menu()
+::testing::AssertionResult game_driver::wait_for_menu()
 {
    if (!x_.wait_for_window(pace_.window_s))
       return ::testing::AssertionFailure()
@@ -256,18 +257,18 @@ GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
    // busy machine may not yet have placed under it. The move goes out before the menu's first
    // frame on the game's one X connection: once the menu shows, it has been made or passed over.
    const ::testing::AssertionResult menu =
-      wait_for_screen(menu_screen(MenuButton::none, files_), "menu");
+      wait_for_screen(menu_screen(menu_item::none, files_), "menu");
    if (menu)
       x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return menu;
 }
 
-::testing::AssertionResult GameDriver::wait_for_screen(const Picture &expected,
-                                                       const std::string &what, double timeout_s)
+::testing::AssertionResult game_driver::wait_for_screen(const picture &expected,
+                                                        const std::string &what, double timeout_s)
 {
    if (timeout_s <= 0)
       timeout_s = pace_.screen_s;
-   Picture last;
+   picture last;
    try {
       if (x_.wait_for_picture(expected, timeout_s, &last))
          return ::testing::AssertionSuccess();
@@ -280,11 +281,11 @@ GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
    return same_picture(last, expected, name) << "\n(" << what << ", waited " << timeout_s << " s)";
 }
 
-::testing::AssertionResult GameDriver::still_shows(const Picture &expected, const std::string &what,
-                                                   double settle_s)
+::testing::AssertionResult game_driver::still_shows(const picture &expected,
+                                                    const std::string &what, double settle_s)
 {
    sleep_for(settle_s);
-   Picture shown;
+   picture shown;
    try {
       shown = x_.grab();
    } catch (const std::runtime_error &) {
@@ -296,7 +297,7 @@ GameDriver::GameDriver(GameProcess::Options options, GameFiles files, Pace pace)
    return same_picture(shown, expected, name) << "\n(" << what << ")";
 }
 
-void GameDriver::steer_to(int x, int y)
+void game_driver::steer_to(int x, int y)
 {
    // Each leg in an input batch of its own, so the library never merges two legs into one
    // diagonal jump.
@@ -307,15 +308,15 @@ void GameDriver::steer_to(int x, int y)
    x_.move(x, y);
 }
 
-::testing::AssertionResult GameDriver::light_at(screen_point middle, const Picture &lit_screen,
-                                                const std::string &what)
+::testing::AssertionResult game_driver::light_at(screen_point middle, const picture &lit_screen,
+                                                 const std::string &what)
 {
    steer_to(middle.x, middle.y);
    ::testing::AssertionResult lit = wait_for_screen(lit_screen, what);
    if (!lit) {
       try {
          lit << "\n(the X server has the pointer at " << x_.pointer() << ", steered to "
-             << Point{middle.x, middle.y} << ")";
+             << point{middle.x, middle.y} << ")";
       } catch (const std::runtime_error &) {
          lit << "\n(the window went before the pointer could be found in it)";
       }
@@ -323,13 +324,13 @@ void GameDriver::steer_to(int x, int y)
    return lit;
 }
 
-::testing::AssertionResult GameDriver::light(MenuButton button)
+::testing::AssertionResult game_driver::light(menu_item button)
 {
    return light_at(middle_of(button_layout(button).area), menu_screen(button, files_),
                    std::string("menu_") + button_name(button) + "_lit");
 }
 
-::testing::AssertionResult GameDriver::click(MenuButton button)
+::testing::AssertionResult game_driver::click(menu_item button)
 {
    const ::testing::AssertionResult lit = light(button);
    if (lit)
@@ -337,12 +338,12 @@ void GameDriver::steer_to(int x, int y)
    return lit;
 }
 
-::testing::AssertionResult GameDriver::light_back()
+::testing::AssertionResult game_driver::light_back()
 {
    return light_at(middle_of(back_button.area), help_screen(true, files_), "help_back_lit");
 }
 
-::testing::AssertionResult GameDriver::click_back()
+::testing::AssertionResult game_driver::click_back()
 {
    const ::testing::AssertionResult lit = light_back();
    if (lit)
@@ -350,7 +351,7 @@ void GameDriver::steer_to(int x, int y)
    return lit;
 }
 
-void GameDriver::press_until_answered(const Picture &shown)
+void game_driver::press_until_answered(const picture &shown)
 {
    const auto answered = [&] {
       if (!game_.running() || !x_.window_viewable())
@@ -366,7 +367,7 @@ void GameDriver::press_until_answered(const Picture &shown)
    x_.button_up();
 }
 
-::testing::AssertionResult GameDriver::wait_for_level(int level)
+::testing::AssertionResult game_driver::wait_for_level(int level)
 {
    const ::testing::AssertionResult shown =
       wait_for_screen(level_screen(level, files_), "level" + std::to_string(level));
@@ -380,7 +381,7 @@ void GameDriver::press_until_answered(const Picture &shown)
    return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult GameDriver::play_level(int level)
+::testing::AssertionResult game_driver::play_level(int level)
 {
    const std::string path = files_.path(level_of(level).image_file);
    const std::vector<screen_point> route = level_file_route(path);
@@ -391,9 +392,9 @@ void GameDriver::press_until_answered(const Picture &shown)
    return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult GameDriver::fail_level(int level)
+::testing::AssertionResult game_driver::fail_level(int level)
 {
-   const Picture image = game_picture(level_of(level).image_file, files_);
+   const picture image = game_picture(level_of(level).image_file, files_);
    const uint32_t path_colour = image.at(start_point.x, start_point.y);
    for (int x = start_point.x - 1; x >= 0; --x) {
       x_.move(x, start_point.y);
@@ -404,7 +405,7 @@ void GameDriver::press_until_answered(const Picture &shown)
           << "level " << level << " has no wall left of its start point on row " << start_point.y;
 }
 
-::testing::AssertionResult GameDriver::lose_level(int level)
+::testing::AssertionResult game_driver::lose_level(int level)
 {
    const ::testing::AssertionResult failed = fail_level(level);
    if (!failed)
@@ -412,7 +413,7 @@ void GameDriver::press_until_answered(const Picture &shown)
    return wait_for_screen(game_over_screen(), "game_over_level" + std::to_string(level));
 }
 
-::testing::AssertionResult GameDriver::escape_to_exit(double timeout_s)
+::testing::AssertionResult game_driver::escape_to_exit(double timeout_s)
 {
    x_.key_down(XK_Escape);
    const ::testing::AssertionResult ended = wait_for_clean_exit(timeout_s);
@@ -420,17 +421,17 @@ void GameDriver::press_until_answered(const Picture &shown)
    return ended;
 }
 
-std::string GameDriver::ended_how()
+std::string game_driver::ended_how()
 {
-   const std::optional<ExitStatus> status = game_.wait(1.0);
+   const std::optional<exit_status> status = game_.wait(1.0);
    return status ? "the game ended with " + status->describe() : "the game still runs";
 }
 
-::testing::AssertionResult GameDriver::wait_for_clean_exit(double timeout_s)
+::testing::AssertionResult game_driver::wait_for_clean_exit(double timeout_s)
 {
    if (timeout_s <= 0)
       timeout_s = 2 * pace_.screen_s;
-   const std::optional<ExitStatus> status = game_.wait(timeout_s);
+   const std::optional<exit_status> status = game_.wait(timeout_s);
    if (!status)
       return ::testing::AssertionFailure() << "the game still runs after " << timeout_s << " s";
    if (!status->ok())

@@ -15,13 +15,13 @@
 
 namespace harness {
 
-enum class MenuButton { none, start, help, exit };
-const char *button_name(MenuButton button);  // "Start", "Help", "Exit" or "none"
+enum class menu_item { none, start, help, exit };
+const char *button_name(menu_item button);  // "Start", "Help", "Exit" or "none"
 // Where the game puts a menu button; throws for none.
-const menu_button &button_layout(MenuButton button);
+const menu_button &button_layout(menu_item button);
 screen_point middle_of(const screen_box &box);
 // Where start-up puts the pointer: between the buttons.
-inline Point window_middle()
+inline point window_middle()
 {
    return {window_width / 2, window_height / 2};
 }
@@ -31,84 +31,86 @@ inline Point window_middle()
 // The folders the game reads its files from, the first that holds a file giving it: one folder
 // for the build tree, a copy of it or an installed prefix's data; a pack's folder before the
 // installed data, as the launcher lays a pack over the installed game.
-struct GameFiles {
+struct game_files {
    std::vector<std::string> folders;
    // The file's path in the first folder that holds it (in the last when none does).
    std::string path(const std::string &file) const;
 };
 // The build tree's game folder.
-GameFiles built_files();
+game_files built_files();
 
 // The game as found in `folder`, started there.
-GameProcess::Options game_in(const std::string &folder);
+game_process::game_options game_in(const std::string &folder);
 // `game` under valgrind's memcheck, its findings in `log_path`; memcheck's own status for its
 // findings is valgrind_error_status.
 const int valgrind_error_status = 99;
-GameProcess::Options under_valgrind(const std::string &log_path, GameProcess::Options game = {});
+game_process::game_options under_valgrind(const std::string &log_path,
+                                          game_process::game_options game = {});
 
 // How long the driver waits for the game and how it spaces a steer's legs: the game's own pace,
 // or memcheck's, which runs the game some 20 to 50 times slower, more on a busy machine.
-struct Pace {
+struct driver_pace {
    double screen_s;  // for a screen, the pointer or the game's end
    double window_s;  // for the window to open
    double leg_s;     // between a steer's legs, each in an input batch of its own
    double still_s;   // how long the pointer must rest to count as still
 };
-const Pace game_pace{5.0, 10.0, 0.03, 0.1};
-const Pace valgrind_pace{240.0, 240.0, 0.1, 0.5};
+const driver_pace game_pace{5.0, 10.0, 0.03, 0.1};
+const driver_pace valgrind_pace{240.0, 240.0, 0.1, 0.5};
 
 // --- what the screens should show ---
 
 // A picture of the game's files, named as layout.h names it, e.g. menu_picture.
-Picture game_picture(const std::string &file, const GameFiles &files = built_files());
+picture game_picture(const std::string &file, const game_files &files = built_files());
 // Draws `sprite` onto `onto` with its corner at (x, y); its pink (255, 0, 255) pixels let the
 // picture below show through.
-void draw_masked(Picture &onto, const Picture &sprite, int x, int y);
+void draw_masked(picture &onto, const picture &sprite, int x, int y);
 // Writes `text` in the library's 8x8 font, each glyph cell `fg` on `bg`, from (x, y) rightwards.
-void draw_text(Picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg);
+void draw_text(picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg);
 
-Picture menu_screen(MenuButton lit, const GameFiles &files = built_files());
-Picture help_screen(bool back_lit, const GameFiles &files = built_files());
-// `picture` as the game shows it as level `level`: "LEVEL n" written into the label box.
-Picture labelled_level(Picture picture, int level);
+picture menu_screen(menu_item lit, const game_files &files = built_files());
+picture help_screen(bool back_lit, const game_files &files = built_files());
+// `image` as the game shows it as level `level`: "LEVEL n" written into the label box.
+picture labelled_level(picture image, int level);
 // Level `level`'s screen `shown` under the COMPLETED banner, whose red differs between levels.
-Picture under_banner(Picture shown, int level);
+picture under_banner(picture shown, int level);
 // Level 1 to 4 of the game's own: its image with "LEVEL n" in its box.
-Picture level_screen(int level, const GameFiles &files = built_files());
-Picture banner_screen(int level, const GameFiles &files = built_files());
-Picture game_over_screen();
-Picture scary_screen(bool with_contact, const GameFiles &files = built_files());
+picture level_screen(int level, const game_files &files = built_files());
+picture banner_screen(int level, const game_files &files = built_files());
+picture game_over_screen();
+picture scary_screen(bool with_contact, const game_files &files = built_files());
 // Writes the last screen's contact line onto `onto`, as the game writes it.
-void draw_contact_line(Picture &onto);
+void draw_contact_line(picture &onto);
 // The COMPLETED banner with a margin of the level around it.
 screen_box banner_area();
 
 // The pointer picture the library shows when the game has set none of its own, as the library
 // itself makes it; the mask colour marks the see-through pixels.
-struct PointerPicture {
-   Picture picture;
+struct pointer_sprite {
+   picture image;
    int xhot = 0;
    int yhot = 0;
 };
 // Needs the X server and Allegro not installed in this process; leaves it not installed.
-PointerPicture library_arrow();
+pointer_sprite library_arrow();
 
 // --- the running game ---
 
 // The game started from its folder, with the test's own view of its window. Start it from the
 // test's main thread: the game dies with the thread that started it.
-class GameDriver {
+class game_driver {
   public:
-   GameDriver();
+   game_driver();
    // The game started with other options, e.g. game_in a copy of its folder, through the
    // launcher or under_valgrind; its screens composed from `files` (none: the folder it starts
    // in) and waited for at `pace`.
-   explicit GameDriver(GameProcess::Options options, GameFiles files = {}, Pace pace = game_pace);
+   explicit game_driver(game_process::game_options options, game_files files = {},
+                        driver_pace pace = game_pace);
 
-   XClient &x() { return x_; }
-   GameProcess &process() { return game_; }
-   const GameFiles &files() const { return files_; }
-   const Pace &pace() const { return pace_; }
+   x_client &x() { return x_; }
+   game_process &process() { return game_; }
+   const game_files &files() const { return files_; }
+   const driver_pace &pace() const { return pace_; }
 
    // The window open, the pointer where start-up left it, and the menu with nothing lit.
    ::testing::AssertionResult wait_for_menu();
@@ -116,11 +118,11 @@ class GameDriver {
    // Waits until the window shows exactly `expected`, for `timeout_s` or the pace's screen_s
    // (0); on a timeout the last grab is saved beside the test's output under `what`, and the
    // message lists the differing pixels.
-   ::testing::AssertionResult wait_for_screen(const Picture &expected, const std::string &what,
+   ::testing::AssertionResult wait_for_screen(const picture &expected, const std::string &what,
                                               double timeout_s = 0);
    // Waits `settle_s`, then checks that the window shows `expected`: for a change that must
    // not happen. A failure is saved as wait_for_screen's is.
-   ::testing::AssertionResult still_shows(const Picture &expected, const std::string &what,
+   ::testing::AssertionResult still_shows(const picture &expected, const std::string &what,
                                           double settle_s = 0.25);
 
    // Moves the pointer to (x, y) a single axis at a time, through the left margin where no
@@ -128,9 +130,9 @@ class GameDriver {
    // diagonal jump seen half made could land on a button on the way.
    void steer_to(int x, int y);
    // Steers into the middle of a menu button and waits for its highlight.
-   ::testing::AssertionResult light(MenuButton button);
+   ::testing::AssertionResult light(menu_item button);
    // Lights a menu button, then clicks it.
-   ::testing::AssertionResult click(MenuButton button);
+   ::testing::AssertionResult click(menu_item button);
    // The same for the help screen's back button.
    ::testing::AssertionResult light_back();
    ::testing::AssertionResult click_back();
@@ -156,18 +158,18 @@ class GameDriver {
    // player holds a button until the game answers. While the game copies a whole picture to the
    // screen on every pass, the library can take a short press together with its release and
    // never report the press.
-   void press_until_answered(const Picture &shown);
+   void press_until_answered(const picture &shown);
    // Steers to `middle` and waits for `lit_screen`, the screen with the button there lit; a
    // failure says where the X server has the pointer, which tells a lost move from one the game
    // did not take.
-   ::testing::AssertionResult light_at(screen_point middle, const Picture &lit_screen,
+   ::testing::AssertionResult light_at(screen_point middle, const picture &lit_screen,
                                        const std::string &what);
    std::string ended_how();
 
-   GameProcess game_;
-   XClient x_;
-   GameFiles files_;
-   Pace pace_;
+   game_process game_;
+   x_client x_;
+   game_files files_;
+   driver_pace pace_;
    int screens_checked_ = 0;
 };
 

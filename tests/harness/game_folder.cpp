@@ -10,7 +10,7 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-GameFolder::GameFolder() : path_(make_temp_dir("steadyhand-assets"))
+game_folder::game_folder() : path_(make_temp_dir("steadyhand-assets"))
 {
    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(GAME_DIR)) {
       const fs::path copy = path_ / fs::relative(entry.path(), GAME_DIR);
@@ -22,23 +22,23 @@ GameFolder::GameFolder() : path_(make_temp_dir("steadyhand-assets"))
    }
 }
 
-GameFolder::~GameFolder()
+game_folder::~game_folder()
 {
    std::error_code ignored;
    fs::remove_all(path_, ignored);
 }
 
-std::string GameFolder::original(const std::string &file) const
+std::string game_folder::original(const std::string &file) const
 {
    return read_file(GAME_DIR "/" + file);
 }
 
-void GameFolder::remove(const std::string &file) const
+void game_folder::remove(const std::string &file) const
 {
    fs::remove(path_ / file);
 }
 
-void GameFolder::replace(const std::string &file, const std::string &bytes) const
+void game_folder::replace(const std::string &file, const std::string &bytes) const
 {
    remove(file);
    std::ofstream(path_ / file, std::ios::binary) << bytes;

@@ -9,12 +9,12 @@ namespace harness {
 // A copy of GAME_DIR in a fresh temporary folder, removed with it. The files stay hard links
 // to the originals (the game reads them the same way) until replaced; a replaced file is a new
 // file, so the original is never touched.
-class GameFolder {
+class game_folder {
   public:
-   GameFolder();
-   ~GameFolder();
-   GameFolder(const GameFolder &) = delete;
-   GameFolder &operator=(const GameFolder &) = delete;
+   game_folder();
+   ~game_folder();
+   game_folder(const game_folder &) = delete;
+   game_folder &operator=(const game_folder &) = delete;
 
    std::string path() const { return path_.string(); }
    std::string executable() const { return path() + "/steadyhand"; }

@@ -16,9 +16,9 @@ namespace {
 std::atomic<int> game_counter{0};
 }
 
-GameProcess::GameProcess() : GameProcess(Options{}) {}
+game_process::game_process() : game_process(game_options{}) {}
 
-GameProcess::GameProcess(Options options) : options_(std::move(options))
+game_process::game_process(game_options options) : options_(std::move(options))
 {
    if (options_.executable.empty())
       throw std::runtime_error("GameProcess: no executable");
@@ -35,7 +35,7 @@ GameProcess::GameProcess(Options options) : options_(std::move(options))
          close(err_fd);
       throw std::runtime_error("GameProcess: cannot create " + base + ".stdout/.stderr");
    }
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = {options_.executable};
    spawn.argv.insert(spawn.argv.end(), options_.args.begin(), options_.args.end());
    spawn.working_dir = options_.working_dir;
@@ -46,10 +46,10 @@ GameProcess::GameProcess(Options options) : options_(std::move(options))
    for (int stream : options_.closed_streams)
       (stream == 0   ? spawn.stdin_fd
        : stream == 1 ? spawn.stdout_fd
-                     : spawn.stderr_fd) = SpawnOptions::kClosed;
+                     : spawn.stderr_fd) = spawn_options::closed;
    spawn.death_signal = SIGKILL;
    try {
-      process_ = ChildProcess(spawn);
+      process_ = child_process(spawn);
    } catch (...) {
       close(out_fd);
       close(err_fd);
@@ -59,34 +59,34 @@ GameProcess::GameProcess(Options options) : options_(std::move(options))
    close(err_fd);
 }
 
-GameProcess::~GameProcess()
+game_process::~game_process()
 {
    if (process_.started() && !process_.status())
       process_.stop(SIGTERM, 3.0);
 }
 
-std::optional<ExitStatus> GameProcess::wait(double timeout_s)
+std::optional<exit_status> game_process::wait(double timeout_s)
 {
    return process_.wait(timeout_s);
 }
 
-ExitStatus GameProcess::wait_or_kill(double timeout_s)
+exit_status game_process::wait_or_kill(double timeout_s)
 {
    if (auto s = process_.wait(timeout_s))
       return *s;
    return process_.stop(SIGKILL, 5.0);
 }
 
-ExitStatus GameProcess::stop(double grace_s)
+exit_status game_process::stop(double grace_s)
 {
    return process_.stop(SIGTERM, grace_s);
 }
 
-std::string GameProcess::stdout_text() const
+std::string game_process::stdout_text() const
 {
    return read_file(stdout_path_);
 }
-std::string GameProcess::stderr_text() const
+std::string game_process::stderr_text() const
 {
    return read_file(stderr_path_);
 }

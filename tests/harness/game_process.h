@@ -15,12 +15,12 @@ namespace harness {
 // Starts the executable (default GAME_DIR/steadyhand) in a working directory (default
 // GAME_DIR) with arguments and extra environment; stdin is /dev/null; stdout and stderr go to
 // TEST_OUTPUT_DIR/<test name>.game<N>.stdout / .stderr (kept for looking at failures).
-// It inherits this process's environment: DISPLAY from XServer, HOME / XDG_RUNTIME_DIR /
-// PULSE_SERVER from SoundServer. The destructor stops it if still running (SIGTERM, then
+// It inherits this process's environment: DISPLAY from x_server, HOME / XDG_RUNTIME_DIR /
+// PULSE_SERVER from sound_server. The destructor stops it if still running (SIGTERM, then
 // SIGKILL after 3 s), by its PID only.
-class GameProcess {
+class game_process {
   public:
-   struct Options {
+   struct game_options {
 #ifdef GAME_DIR
       std::string executable = GAME_DIR "/steadyhand";
       std::string working_dir = GAME_DIR;
@@ -34,11 +34,12 @@ class GameProcess {
       // Standard streams (0, 1, 2) the game starts with closed, as some launchers start programs.
       std::vector<int> closed_streams;
    };
-   GameProcess();
-   explicit GameProcess(Options options);  // starts it; throws std::runtime_error if it cannot
-   ~GameProcess();
-   GameProcess(const GameProcess &) = delete;
-   GameProcess &operator=(const GameProcess &) = delete;
+   game_process();
+   explicit game_process(
+      game_options options);  // starts it; throws std::runtime_error if it cannot
+   ~game_process();
+   game_process(const game_process &) = delete;
+   game_process &operator=(const game_process &) = delete;
 
    pid_t pid() const
    {
@@ -49,15 +50,15 @@ class GameProcess {
       return process_.running();
    }
    // Exit status once it ends within timeout_s; nullopt if still running (it is left running).
-   std::optional<ExitStatus> wait(double timeout_s);
+   std::optional<exit_status> wait(double timeout_s);
    // Waits up to timeout_s, then kills it (SIGKILL); returns how it ended (killed: signal 9).
-   ExitStatus wait_or_kill(double timeout_s);
-   ExitStatus stop(double grace_s = 3.0);  // SIGTERM, then SIGKILL after grace_s
+   exit_status wait_or_kill(double timeout_s);
+   exit_status stop(double grace_s = 3.0);  // SIGTERM, then SIGKILL after grace_s
    void send_signal(int sig)
    {
       process_.send_signal(sig);
    }
-   std::optional<ExitStatus> status() const
+   std::optional<exit_status> status() const
    {
       return process_.status();
    }
@@ -74,8 +75,8 @@ class GameProcess {
    }
 
   private:
-   Options options_;
-   ChildProcess process_;
+   game_options options_;
+   child_process process_;
    std::string stdout_path_, stderr_path_;
 };
 

@@ -22,11 +22,11 @@ std::string cache_value(const std::string &name)
    return {};
 }
 
-RunResult run_merged(const std::vector<std::string> &argv,
-                     const std::map<std::string, std::string> &env, const std::string &working_dir,
-                     const std::vector<std::string> &unset_env, double timeout_s)
+run_result run_merged(const std::vector<std::string> &argv,
+                      const std::map<std::string, std::string> &env, const std::string &working_dir,
+                      const std::vector<std::string> &unset_env, double timeout_s)
 {
-   SpawnOptions options;
+   spawn_options options;
    options.argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
    options.argv.insert(options.argv.end(), argv.begin(), argv.end());
    options.env = env;
@@ -35,7 +35,7 @@ RunResult run_merged(const std::vector<std::string> &argv,
    return run_program(options, timeout_s);
 }
 
-RunResult install_build(const std::string &prefix, const std::string &destdir)
+run_result install_build(const std::string &prefix, const std::string &destdir)
 {
    std::map<std::string, std::string> env;
    if (!destdir.empty())

@@ -14,12 +14,12 @@ std::string cache_value(const std::string &name);
 
 // Runs a program to its end (killed after `timeout_s`); standard error comes back with standard
 // output.
-RunResult run_merged(const std::vector<std::string> &argv,
-                     const std::map<std::string, std::string> &env = {},
-                     const std::string &working_dir = "",
-                     const std::vector<std::string> &unset_env = {}, double timeout_s = 120.0);
+run_result run_merged(const std::vector<std::string> &argv,
+                      const std::map<std::string, std::string> &env = {},
+                      const std::string &working_dir = "",
+                      const std::vector<std::string> &unset_env = {}, double timeout_s = 120.0);
 
 // `cmake --install` of the build under `prefix`, staged below `destdir` unless it is empty.
-RunResult install_build(const std::string &prefix, const std::string &destdir = "");
+run_result install_build(const std::string &prefix, const std::string &destdir = "");
 
 }  // namespace harness

@@ -134,10 +134,10 @@ int squared_length(screen_point a, screen_point b)
                                            std::string &folder)
 {
    folder = harness::make_temp_dir("steadyhand-pack");
-   harness::SpawnOptions generate;
+   harness::spawn_options generate;
    generate.argv = {
       GAME_DIR "/../tools/steadyhand-levels", "--seed", seed, "--difficulty", difficulty, folder};
-   const harness::RunResult made = harness::run_program(generate, 120.0);
+   const harness::run_result made = harness::run_program(generate, 120.0);
    if (!made.status.ok())
       return ::testing::AssertionFailure()
              << "steadyhand-levels: " << made.status.describe() << "\n"
@@ -261,7 +261,7 @@ std::vector<screen_point> level_file_route(const std::string &path, const route_
    return route;
 }
 
-void walk_route(XClient &hand, const std::vector<screen_point> &route, double pace_s)
+void walk_route(x_client &hand, const std::vector<screen_point> &route, double pace_s)
 {
    for (size_t at = 0; at < route.size(); ++at) {
       if (at > 0 && pace_s > 0)

@@ -17,7 +17,7 @@ struct BITMAP;
 
 namespace harness {
 
-class XClient;
+class x_client;
 
 // Draws a pack of four levels with steadyhand-levels into `folder`, a fresh temporary folder;
 // fails with the tool's words when it draws none.
@@ -98,6 +98,6 @@ enum class quick_hand {
 // Moves the real pointer through `route`, one pointer event a move, each move once the X server
 // has taken the one before, `pace_s` apart (none: as fast as the X server takes them). The game
 // judges every move it is sent, however late it reads them, so nothing waits for the game.
-void walk_route(XClient &hand, const std::vector<screen_point> &route, double pace_s = 0.0);
+void walk_route(x_client &hand, const std::vector<screen_point> &route, double pace_s = 0.0);
 
 }  // namespace harness

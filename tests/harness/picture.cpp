@@ -15,13 +15,13 @@
 
 namespace harness {
 
-Picture::Picture(int width, int height, uint32_t fill)
+picture::picture(int width, int height, uint32_t fill)
     : width_(std::max(0, width)), height_(std::max(0, height)),
       pixels_(static_cast<size_t>(width_) * height_, fill & 0xFFFFFF)
 {
 }
 
-uint32_t Picture::at(int x, int y) const
+uint32_t picture::at(int x, int y) const
 {
    if (!contains(x, y)) {
       throw std::out_of_range("Picture::at(" + std::to_string(x) + ", " + std::to_string(y) +
@@ -31,40 +31,40 @@ uint32_t Picture::at(int x, int y) const
    return pixels_[static_cast<size_t>(y) * width_ + x];
 }
 
-void Picture::set(int x, int y, uint32_t rgb)
+void picture::set(int x, int y, uint32_t rgb)
 {
    if (!contains(x, y))
       throw std::out_of_range("Picture::set outside the picture");
    pixels_[static_cast<size_t>(y) * width_ + x] = rgb & 0xFFFFFF;
 }
 
-Picture Picture::crop(int x, int y, int width, int height) const
+picture picture::crop(int x, int y, int width, int height) const
 {
    int x0 = std::max(0, x), y0 = std::max(0, y);
    int x1 = std::min(width_, x + width), y1 = std::min(height_, y + height);
-   Picture out(std::max(0, x1 - x0), std::max(0, y1 - y0));
+   picture out(std::max(0, x1 - x0), std::max(0, y1 - y0));
    for (int yy = y0; yy < y1; ++yy)
       for (int xx = x0; xx < x1; ++xx)
          out.set(xx - x0, yy - y0, at(xx, yy));
    return out;
 }
 
-size_t Picture::count(uint32_t rgb) const
+size_t picture::count(uint32_t rgb) const
 {
    return static_cast<size_t>(std::count(pixels_.begin(), pixels_.end(), rgb & 0xFFFFFF));
 }
 
-bool Picture::operator==(const Picture &other) const
+bool picture::operator==(const picture &other) const
 {
    return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
 }
 
-Picture Picture::from_bitmap(BITMAP *bitmap)
+picture picture::from_bitmap(BITMAP *bitmap)
 {
    if (!bitmap)
       throw std::runtime_error("Picture::from_bitmap: null bitmap");
    const int depth = bitmap_color_depth(bitmap);
-   Picture out(bitmap->w, bitmap->h);
+   picture out(bitmap->w, bitmap->h);
    acquire_bitmap(bitmap);
    for (int y = 0; y < bitmap->h; ++y) {
       for (int x = 0; x < bitmap->w; ++x) {
@@ -79,7 +79,7 @@ Picture Picture::from_bitmap(BITMAP *bitmap)
    return out;
 }
 
-Picture Picture::load(const std::string &path)
+picture picture::load(const std::string &path)
 {
    if (!start_allegro())
       throw std::runtime_error(std::string("Picture::load: cannot start Allegro: ") +
@@ -92,7 +92,7 @@ Picture Picture::load(const std::string &path)
    BITMAP *bitmap = load_bitmap(path.c_str(), palette);
    set_color_depth(old_depth);
    set_color_conversion(old_conversion);
-   Picture out;
+   picture out;
    std::string error;
    if (bitmap) {
       out = from_bitmap(bitmap);
@@ -105,7 +105,7 @@ Picture Picture::load(const std::string &path)
    return out;
 }
 
-Picture Picture::load_png(const std::string &path)
+picture picture::load_png(const std::string &path)
 {
    cairo_surface_t *surface = cairo_image_surface_create_from_png(path.c_str());
    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -119,7 +119,7 @@ Picture Picture::load_png(const std::string &path)
    const int stride = cairo_image_surface_get_stride(surface);
    const cairo_format_t format = cairo_image_surface_get_format(surface);
    const unsigned char *data = cairo_image_surface_get_data(surface);
-   Picture out(w, h);
+   picture out(w, h);
    for (int y = 0; y < h; ++y) {
       const uint32_t *row =
          reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride);
@@ -139,7 +139,7 @@ Picture Picture::load_png(const std::string &path)
    return out;
 }
 
-void Picture::save_png(const std::string &path) const
+void picture::save_png(const std::string &path) const
 {
    std::filesystem::path p(path);
    if (p.has_parent_path())
@@ -178,10 +178,10 @@ bool similar_colour(uint32_t a, uint32_t b, int tolerance)
    return true;
 }
 
-PictureComparison compare_pictures(const Picture &actual, const Picture &expected, int tolerance,
-                                   size_t max_listed)
+picture_comparison compare_pictures(const picture &actual, const picture &expected, int tolerance,
+                                    size_t max_listed)
 {
-   PictureComparison result;
+   picture_comparison result;
    if (actual.width() != expected.width() || actual.height() != expected.height()) {
       result.same_size = false;
    }
@@ -208,7 +208,7 @@ PictureComparison compare_pictures(const Picture &actual, const Picture &expecte
    return result;
 }
 
-std::string PictureComparison::describe(const Picture &actual, const Picture &expected) const
+std::string picture_comparison::describe(const picture &actual, const picture &expected) const
 {
    std::ostringstream out;
    if (!same_size) {
@@ -247,17 +247,17 @@ std::string current_test_name()
    return name;
 }
 
-std::string save_test_picture(const Picture &picture, const std::string &suffix)
+std::string save_test_picture(const picture &shown, const std::string &suffix)
 {
    std::string path = output_path(current_test_name() + suffix + ".png");
-   picture.save_png(path);
+   shown.save_png(path);
    return path;
 }
 
-::testing::AssertionResult same_picture(const Picture &actual, const Picture &expected,
+::testing::AssertionResult same_picture(const picture &actual, const picture &expected,
                                         const std::string &name, int tolerance)
 {
-   PictureComparison comparison = compare_pictures(actual, expected, tolerance);
+   picture_comparison comparison = compare_pictures(actual, expected, tolerance);
    if (comparison.same())
       return ::testing::AssertionSuccess();
    const std::string base = name.empty() ? current_test_name() : name;
@@ -268,7 +268,7 @@ std::string save_test_picture(const Picture &picture, const std::string &suffix)
    try {
       actual.save_png(actual_path);
       expected.save_png(expected_path);
-      Picture diff(std::max(actual.width(), expected.width()),
+      picture diff(std::max(actual.width(), expected.width()),
                    std::max(actual.height(), expected.height()), 0x000000);
       for (int y = 0; y < diff.height(); ++y) {
          for (int x = 0; x < diff.width(); ++x) {

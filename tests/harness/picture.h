@@ -12,10 +12,10 @@ struct BITMAP;  // Allegro's; picture.h does not include allegro.h
 
 namespace harness {
 
-class Picture {
+class picture {
   public:
-   Picture() = default;
-   Picture(int width, int height, uint32_t fill = 0);
+   picture() = default;
+   picture(int width, int height, uint32_t fill = 0);
 
    int width() const { return width_; }
    int height() const { return height_; }
@@ -26,21 +26,21 @@ class Picture {
    const std::vector<uint32_t> &pixels() const { return pixels_; }
    std::vector<uint32_t> &pixels() { return pixels_; }
 
-   Picture crop(int x, int y, int width, int height) const;  // clipped to the picture
+   picture crop(int x, int y, int width, int height) const;  // clipped to the picture
    size_t count(uint32_t rgb) const;  // how many pixels have exactly this colour
-   bool operator==(const Picture &other) const;
-   bool operator!=(const Picture &other) const { return !(*this == other); }
+   bool operator==(const picture &other) const;
+   bool operator!=(const picture &other) const { return !(*this == other); }
 
    // Loads a picture file through Allegro's load_bitmap (BMP, PCX, TGA, LBM), the same decoder
    // the game uses, converted to 32-bit colour. Starts Allegro with start_allegro when it is
    // not installed; an in-process test's own colour depth and conversion are kept. Throws
    // std::runtime_error if the file cannot be loaded.
-   static Picture load(const std::string &path);
-   static Picture load_bmp(const std::string &path) { return load(path); }
+   static picture load(const std::string &path);
+   static picture load_bmp(const std::string &path) { return load(path); }
    // Reads any Allegro bitmap (memory bitmap, or `screen` in an in-process test).
-   static Picture from_bitmap(BITMAP *bitmap);
+   static picture from_bitmap(BITMAP *bitmap);
    // PNG through cairo (e.g. a picture saved by save_png). Throws on failure.
-   static Picture load_png(const std::string &path);
+   static picture load_png(const std::string &path);
    // Writes a PNG through cairo (creating missing directories). Throws on failure.
    void save_png(const std::string &path) const;
 
@@ -56,24 +56,24 @@ std::string colour_name(uint32_t rgb);
 // Per channel: |a - b| <= tolerance for red, green and blue.
 bool similar_colour(uint32_t a, uint32_t b, int tolerance = 0);
 
-struct PixelDifference {
+struct pixel_difference {
    int x = 0;
    int y = 0;
    uint32_t expected = 0;
    uint32_t actual = 0;
 };
 
-struct PictureComparison {
+struct picture_comparison {
    bool same_size = true;
-   size_t differing = 0;                // number of differing pixels (all of them counted)
-   std::vector<PixelDifference> first;  // the first few (row-major order)
+   size_t differing = 0;                 // number of differing pixels (all of them counted)
+   std::vector<pixel_difference> first;  // the first few (row-major order)
    int min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // bounding box of the differences
    bool same() const { return same_size && differing == 0; }
-   std::string describe(const Picture &actual, const Picture &expected) const;
+   std::string describe(const picture &actual, const picture &expected) const;
 };
 
-PictureComparison compare_pictures(const Picture &actual, const Picture &expected,
-                                   int tolerance = 0, size_t max_listed = 10);
+picture_comparison compare_pictures(const picture &actual, const picture &expected,
+                                    int tolerance = 0, size_t max_listed = 10);
 
 // TEST_OUTPUT_DIR/<file_name>, creating TEST_OUTPUT_DIR if needed.
 std::string output_path(const std::string &file_name);
@@ -85,11 +85,11 @@ std::string current_test_name();
 // <name>.expected.png and <name>.diff.png (differences in red over a faded actual), and the
 // message lists the first differing pixels as expected against actual. `name` defaults to the
 // current test name.
-::testing::AssertionResult same_picture(const Picture &actual, const Picture &expected,
+::testing::AssertionResult same_picture(const picture &actual, const picture &expected,
                                         const std::string &name = "", int tolerance = 0);
 
-// Saves `picture` as TEST_OUTPUT_DIR/<current test name><suffix>.png and returns the path.
-std::string save_test_picture(const Picture &picture, const std::string &suffix = "");
+// Saves `shown` as TEST_OUTPUT_DIR/<current test name><suffix>.png and returns the path.
+std::string save_test_picture(const picture &shown, const std::string &suffix = "");
 
 }  // namespace harness
 

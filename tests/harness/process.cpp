@@ -24,7 +24,7 @@ extern char **environ;
 
 namespace harness {
 
-double seconds_between(Clock::time_point a, Clock::time_point b)
+double seconds_between(steady_clock::time_point a, steady_clock::time_point b)
 {
    return std::chrono::duration<double>(b - a).count();
 }
@@ -37,18 +37,18 @@ void sleep_for(double seconds)
 
 bool wait_until(const std::function<bool()> &predicate, double timeout_s, double poll_s)
 {
-   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(timeout_s));
+   const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                                  std::chrono::duration<double>(timeout_s));
    for (;;) {
       if (predicate())
          return true;
-      if (Clock::now() >= deadline)
+      if (steady_clock::now() >= deadline)
          return predicate();
       sleep_for(poll_s);
    }
 }
 
-std::string ExitStatus::describe() const
+std::string exit_status::describe() const
 {
    std::ostringstream out;
    if (exited) {
@@ -109,7 +109,7 @@ void close_other_fds(const int *keep, int nkeep)
 
 }  // namespace
 
-ChildProcess::ChildProcess(const SpawnOptions &options)
+child_process::child_process(const spawn_options &options)
 {
    if (options.argv.empty())
       throw std::runtime_error("ChildProcess: empty argv");
@@ -142,12 +142,12 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
 
    // Child fd layout: 0, 1, 2 and the extra fds.
    std::vector<std::pair<int, int>> mapping;  // (source fd or -1 for /dev/null, target)
-   std::vector<int> closed;
+   std::vector<int> closed_targets;
    auto stream = [&](int fd, int target) {
-      if (fd == SpawnOptions::kInherit)
+      if (fd == spawn_options::inherit)
          return;  // already there
-      if (fd == SpawnOptions::kClosed) {
-         closed.push_back(target);
+      if (fd == spawn_options::closed) {
+         closed_targets.push_back(target);
          return;
       }
       mapping.push_back({fd, target});
@@ -165,10 +165,10 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
    }
    std::sort(keep.begin(), keep.end());
 
-   int dev_null = open("/dev/null", O_RDWR | O_CLOEXEC);
+   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
    int error_pipe[2];
    if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-      close(dev_null);
+      close(null_fd);
       throw std::runtime_error(std::string("pipe2: ") + strerror(errno));
    }
    const std::string &dir = options.working_dir;
@@ -178,7 +178,7 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
    pid_t pid = fork();
    if (pid < 0) {
       int err = errno;
-      close(dev_null);
+      close(null_fd);
       close(error_pipe[0]);
       close(error_pipe[1]);
       throw std::runtime_error(std::string("fork: ") + strerror(err));
@@ -193,7 +193,7 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
       for (auto &m : mapping) {
          if (n >= 64)
             break;
-         int source = (m.first == SpawnOptions::kDevNull) ? dev_null : m.first;
+         int source = (m.first == spawn_options::dev_null) ? null_fd : m.first;
          temps[n++] = fcntl(source, F_DUPFD_CLOEXEC, 400);
       }
       n = 0;
@@ -207,7 +207,7 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
          }
          ++n;
       }
-      for (int fd : closed)
+      for (int fd : closed_targets)
          close(fd);
       // Keep the mapped fds and the error pipe (close-on-exec) only.
       int kept[70];
@@ -246,7 +246,7 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
    }
 
    // --- parent ---
-   close(dev_null);
+   close(null_fd);
    close(error_pipe[1]);
    int child_errno = 0;
    ssize_t got;
@@ -263,19 +263,20 @@ ChildProcess::ChildProcess(const SpawnOptions &options)
    }
 }
 
-ChildProcess::~ChildProcess()
+child_process::~child_process()
 {
    if (pid_ > 0 && !status_)
       stop();
 }
 
-ChildProcess::ChildProcess(ChildProcess &&other) noexcept : pid_(other.pid_), status_(other.status_)
+child_process::child_process(child_process &&other) noexcept
+    : pid_(other.pid_), status_(other.status_)
 {
    other.pid_ = -1;
    other.status_.reset();
 }
 
-ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
+child_process &child_process::operator=(child_process &&other) noexcept
 {
    if (this != &other) {
       if (pid_ > 0 && !status_)
@@ -288,7 +289,7 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
    return *this;
 }
 
-bool ChildProcess::reap(bool block)
+bool child_process::reap(bool block)
 {
    if (pid_ <= 0 || status_)
       return true;
@@ -299,7 +300,7 @@ bool ChildProcess::reap(bool block)
    } while (r < 0 && errno == EINTR);
    if (r == 0)
       return false;
-   ExitStatus s;
+   exit_status s;
    if (r < 0) {  // should not happen: someone else reaped our child
       s.exited = false;
       s.signal = 0;
@@ -315,14 +316,14 @@ bool ChildProcess::reap(bool block)
    return true;
 }
 
-bool ChildProcess::running()
+bool child_process::running()
 {
    if (pid_ <= 0)
       return false;
    return !reap(false);
 }
 
-std::optional<ExitStatus> ChildProcess::wait(double timeout_s)
+std::optional<exit_status> child_process::wait(double timeout_s)
 {
    if (pid_ <= 0)
       return status_;
@@ -330,16 +331,16 @@ std::optional<ExitStatus> ChildProcess::wait(double timeout_s)
    return status_;
 }
 
-void ChildProcess::send_signal(int sig)
+void child_process::send_signal(int sig)
 {
    if (pid_ > 0 && !status_)
       kill(pid_, sig);
 }
 
-ExitStatus ChildProcess::stop(int sig, double grace_s)
+exit_status child_process::stop(int sig, double grace_s)
 {
    if (pid_ <= 0)
-      return status_.value_or(ExitStatus{});
+      return status_.value_or(exit_status{});
    if (!status_) {
       send_signal(sig);
       if (!wait(grace_s)) {
@@ -350,27 +351,27 @@ ExitStatus ChildProcess::stop(int sig, double grace_s)
    return *status_;
 }
 
-RunResult run_program(SpawnOptions options, double timeout_s)
+run_result run_program(spawn_options options, double timeout_s)
 {
    int out_pipe[2];
    if (pipe2(out_pipe, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe2 failed");
    options.stdout_fd = out_pipe[1];
-   RunResult result;
-   ChildProcess child;
+   run_result result;
+   child_process child;
    try {
-      child = ChildProcess(options);
+      child = child_process(options);
    } catch (...) {
       close(out_pipe[0]);
       close(out_pipe[1]);
       throw;
    }
    close(out_pipe[1]);
-   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(timeout_s));
+   const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                                  std::chrono::duration<double>(timeout_s));
    char buffer[4096];
    for (;;) {
-      int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
+      int left_ms = static_cast<int>(seconds_between(steady_clock::now(), deadline) * 1000);
       if (left_ms <= 0) {
          result.timed_out = true;
          break;
@@ -392,7 +393,7 @@ RunResult run_program(SpawnOptions options, double timeout_s)
    if (result.timed_out) {
       result.status = child.stop(SIGKILL, 1.0);
    } else {
-      auto s = child.wait(std::max(0.5, seconds_between(Clock::now(), deadline)));
+      auto s = child.wait(std::max(0.5, seconds_between(steady_clock::now(), deadline)));
       if (!s) {
          result.timed_out = true;
          s = child.stop(SIGKILL, 1.0);
@@ -402,13 +403,13 @@ RunResult run_program(SpawnOptions options, double timeout_s)
    return result;
 }
 
-ChildProcess start_logged(SpawnOptions spawn, const std::string &log_path)
+child_process start_logged(spawn_options spawn, const std::string &log_path)
 {
    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-   spawn.stdout_fd = log >= 0 ? log : SpawnOptions::kDevNull;
-   spawn.stderr_fd = log >= 0 ? log : SpawnOptions::kDevNull;
+   spawn.stdout_fd = log >= 0 ? log : spawn_options::dev_null;
+   spawn.stderr_fd = log >= 0 ? log : spawn_options::dev_null;
    try {
-      ChildProcess child(spawn);
+      child_process child(spawn);
       if (log >= 0)
          close(log);
       return child;
@@ -419,10 +420,10 @@ ChildProcess start_logged(SpawnOptions spawn, const std::string &log_path)
    }
 }
 
-std::vector<ChildProcess> keep_cores_busy(long count)
+std::vector<child_process> keep_cores_busy(long count)
 {
-   std::vector<ChildProcess> spinners;
-   SpawnOptions spin;
+   std::vector<child_process> spinners;
+   spawn_options spin;
    spin.argv = {"sh", "-c", "while :; do :; done"};
    for (long i = 0; i < count; ++i)
       spinners.emplace_back(spin);
@@ -442,19 +443,19 @@ std::string read_file(const std::string &path)
    return out.str();
 }
 
-ScopedEnv::~ScopedEnv()
+scoped_env::~scoped_env()
 {
    restore();
 }
 
-void ScopedEnv::set(const std::string &name, const std::string &value)
+void scoped_env::set(const std::string &name, const std::string &value)
 {
    const char *old = getenv(name.c_str());
    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
    setenv(name.c_str(), value.c_str(), 1);
 }
 
-void ScopedEnv::restore()
+void scoped_env::restore()
 {
    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second)

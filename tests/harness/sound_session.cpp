@@ -23,7 +23,7 @@
 namespace harness {
 
 // ---------------------------------------------------------------------------------------
-// SoundServer
+// sound_server
 
 namespace {
 
@@ -46,24 +46,24 @@ void write_text(const std::string &path, const std::string &text)
 
 }  // namespace
 
-SoundServer::Kind SoundServer::machine_kind()
+sound_server::server_kind sound_server::machine_kind()
 {
    const char *chosen = std::getenv("STEADYHAND_SOUND_SERVER");
    if (chosen && std::string(chosen) == "pipewire")
-      return Kind::pipewire;
+      return server_kind::pipewire;
    if (chosen && std::string(chosen) == "pulseaudio")
-      return Kind::pulseaudio;
+      return server_kind::pulseaudio;
    if (chosen && *chosen)
       throw std::runtime_error("STEADYHAND_SOUND_SERVER is \"" + std::string(chosen) +
                                "\"; it may be pipewire or pulseaudio");
-   return on_path("pipewire-pulse") ? Kind::pipewire : Kind::pulseaudio;
+   return on_path("pipewire-pulse") ? server_kind::pipewire : server_kind::pulseaudio;
 }
 
-SoundServer::SoundServer() : SoundServer(Options{}) {}
+sound_server::sound_server() : sound_server(server_options{}) {}
 
-SoundServer::SoundServer(Options options) : options_(std::move(options))
+sound_server::sound_server(server_options options) : options_(std::move(options))
 {
-   if (options_.kind == Kind::machine)
+   if (options_.kind == server_kind::machine)
       options_.kind = machine_kind();
    dir_ = make_temp_dir("steadyhand-pulse-");
    home_ = dir_ + "/home";
@@ -75,7 +75,7 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
    write_text(home_ + "/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
 
    try {
-      if (options_.kind == Kind::pipewire)
+      if (options_.kind == server_kind::pipewire)
          start_pipewire();
       else
          start_pulseaudio();
@@ -87,10 +87,10 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
       [&] {
          if (!running())
             return true;  // reported below
-         SpawnOptions info;
+         spawn_options info;
          info.argv = {"pactl", "info"};
          info.env = env();
-         info.stderr_fd = SpawnOptions::kDevNull;
+         info.stderr_fd = spawn_options::dev_null;
          return run_program(info, 5.0).status.ok();
       },
       options_.start_timeout_s, 0.05);
@@ -100,7 +100,7 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
       throw std::runtime_error("SoundServer: " + name() + " did not start. Its log:\n" + log);
    }
    try {
-      if (options_.kind == Kind::pipewire) {
+      if (options_.kind == server_kind::pipewire) {
          pactl({"load-module", "module-null-sink", null_sink_arguments()});
          // PipeWire answers the load before the sink's node is made: until then, making it
          // the default is refused ("Not supported").
@@ -116,7 +116,7 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
       pactl({"set-default-sink", options_.sink});
       // PipeWire's session manager links each new stream to the default sink; once it names
       // ours as the default it is at work, and a stream played from now on is heard.
-      if (options_.kind == Kind::pipewire &&
+      if (options_.kind == server_kind::pipewire &&
           !wait_until([&] { return trimmed(pactl({"get-default-sink"})) == options_.sink; },
                       options_.start_timeout_s, 0.05))
          throw std::runtime_error("SoundServer: wireplumber never made " + options_.sink +
@@ -131,23 +131,23 @@ SoundServer::SoundServer(Options options) : options_(std::move(options))
    }
 }
 
-std::string SoundServer::null_sink_arguments() const
+std::string sound_server::null_sink_arguments() const
 {
    return "sink_name=" + options_.sink + " rate=" + std::to_string(options_.rate) +
           " channels=" + std::to_string(options_.channels) +
           " sink_properties=device.description=SteadyHandTest";
 }
 
-std::string SoundServer::trimmed(std::string text)
+std::string sound_server::trimmed(std::string text)
 {
    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
       text.pop_back();
    return text;
 }
 
-SpawnOptions SoundServer::spawn_options() const
+spawn_options sound_server::session_spawn() const
 {
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.env = env();
    spawn.env["XDG_CONFIG_HOME"] = home_ + "/.config";
    // Nothing of the desktop's own session: not its bus, its display, nor its servers' places.
@@ -166,14 +166,14 @@ SpawnOptions SoundServer::spawn_options() const
    return spawn;
 }
 
-void SoundServer::start(const std::string &log_name, SpawnOptions spawn)
+void sound_server::start(const std::string &log_name, spawn_options spawn)
 {
    processes_.emplace_back(log_name, start_logged(spawn, dir_ + "/" + log_name + ".log"));
 }
 
-void SoundServer::start_pulseaudio()
+void sound_server::start_pulseaudio()
 {
-   SpawnOptions spawn = spawn_options();
+   spawn_options spawn = session_spawn();
    spawn.argv = {"pulseaudio",
                  "-n",  // no default.pa
                  "--daemonize=no",
@@ -191,7 +191,7 @@ void SoundServer::start_pulseaudio()
    start("pulseaudio", spawn);
 }
 
-void SoundServer::start_pipewire()
+void sound_server::start_pipewire()
 {
    // The session manager finds no sound card, camera or Bluetooth device: the test's PipeWire
    // holds the null sink only, and the desktop's devices stay with the desktop. WirePlumber
@@ -208,7 +208,7 @@ void SoundServer::start_pipewire()
               "    monitor.libcamera = disabled\n  }\n}\n");
 
    // WirePlumber will not run without a session bus; this one is the test's own.
-   SpawnOptions dbus = spawn_options();
+   spawn_options dbus = session_spawn();
    dbus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
                 "--address=unix:path=" + runtime_ + "/bus"};
    start("dbus-daemon", dbus);
@@ -218,7 +218,7 @@ void SoundServer::start_pipewire()
       throw std::runtime_error("SoundServer: dbus-daemon made no bus. The log:\n" + log_text());
 
    for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
-      SpawnOptions spawn = spawn_options();
+      spawn_options spawn = session_spawn();
       spawn.argv = {program};
       start(program, spawn);
       // The others connect to PipeWire's own socket, which must be there first.
@@ -230,12 +230,12 @@ void SoundServer::start_pipewire()
    }
 }
 
-SoundServer::~SoundServer()
+sound_server::~sound_server()
 {
    stop();
 }
 
-bool SoundServer::running()
+bool sound_server::running()
 {
    if (processes_.empty())
       return false;
@@ -246,17 +246,17 @@ bool SoundServer::running()
    return true;
 }
 
-pid_t SoundServer::pid() const
+pid_t sound_server::pid() const
 {
    return processes_.empty() ? -1 : processes_.back().second.pid();
 }
 
-std::string SoundServer::name() const
+std::string sound_server::name() const
 {
-   return options_.kind == Kind::pipewire ? "pipewire-pulse" : "pulseaudio";
+   return options_.kind == server_kind::pipewire ? "pipewire-pulse" : "pulseaudio";
 }
 
-void SoundServer::stop()
+void sound_server::stop()
 {
    env_.restore();
    // Last started, first stopped: each server outlives its clients.
@@ -271,12 +271,12 @@ void SoundServer::stop()
    }
 }
 
-std::map<std::string, std::string> SoundServer::env() const
+std::map<std::string, std::string> sound_server::env() const
 {
    return {{"HOME", home_}, {"XDG_RUNTIME_DIR", runtime_}, {"PULSE_SERVER", server_}};
 }
 
-std::string SoundServer::log_text() const
+std::string sound_server::log_text() const
 {
    std::string text;
    for (const auto &[name, process] : processes_) {
@@ -286,13 +286,13 @@ std::string SoundServer::log_text() const
    return text;
 }
 
-std::string SoundServer::pactl(const std::vector<std::string> &args, double timeout_s) const
+std::string sound_server::pactl(const std::vector<std::string> &args, double timeout_s) const
 {
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = {"pactl"};
    spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
    spawn.env = env();
-   RunResult result = run_program(spawn, timeout_s);
+   run_result result = run_program(spawn, timeout_s);
    if (!result.status.ok()) {
       std::string joined;
       for (const auto &a : args)
@@ -302,7 +302,7 @@ std::string SoundServer::pactl(const std::vector<std::string> &args, double time
    return result.out;
 }
 
-int SoundServer::playback_streams() const
+int sound_server::playback_streams() const
 {
    std::string out = pactl({"list", "short", "sink-inputs"});
    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
@@ -355,8 +355,8 @@ void fft(std::vector<std::complex<double>> &a)
 
 // RMS of each window of `window` samples (hop = window / 2); returns the start indexes of
 // the loud ones' first and last window.
-template <typename F>
-void for_each_window(const std::vector<float> &samples, size_t window, F f)
+template <typename visitor>
+void for_each_window(const std::vector<float> &samples, size_t window, visitor visit)
 {
    if (window == 0)
       window = 1;
@@ -365,7 +365,7 @@ void for_each_window(const std::vector<float> &samples, size_t window, F f)
       double sum = 0;
       for (size_t i = start; i < start + window; ++i)
          sum += double(samples[i]) * samples[i];
-      if (!f(start, std::sqrt(sum / window)))
+      if (!visit(start, std::sqrt(sum / window)))
          return;
    }
 }
@@ -462,35 +462,36 @@ double dominant_frequency(const std::vector<float> &samples, int rate, double fr
 }
 
 // ---------------------------------------------------------------------------------------
-// Sound
+// recorded_sound
 
-Clock::time_point Sound::time_at(double seconds) const
+steady_clock::time_point recorded_sound::time_at(double seconds) const
 {
-   return start +
-          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+   return start + std::chrono::duration_cast<steady_clock::duration>(
+                     std::chrono::duration<double>(seconds));
 }
-double Sound::rms(double from_s, double to_s) const
+double recorded_sound::rms(double from_s, double to_s) const
 {
    return harness::rms(samples, rate, from_s, to_s);
 }
-double Sound::peak(double from_s, double to_s) const
+double recorded_sound::peak(double from_s, double to_s) const
 {
    return harness::peak(samples, rate, from_s, to_s);
 }
-std::optional<double> Sound::first_loud_time(double threshold, double window_s) const
+std::optional<double> recorded_sound::first_loud_time(double threshold, double window_s) const
 {
    return harness::first_loud_time(samples, rate, threshold, window_s);
 }
-std::optional<double> Sound::last_loud_time(double threshold, double window_s) const
+std::optional<double> recorded_sound::last_loud_time(double threshold, double window_s) const
 {
    return harness::last_loud_time(samples, rate, threshold, window_s);
 }
-double Sound::dominant_frequency(double from_s, double to_s, double min_hz, double max_hz) const
+double recorded_sound::dominant_frequency(double from_s, double to_s, double min_hz,
+                                          double max_hz) const
 {
    return harness::dominant_frequency(samples, rate, from_s, to_s, min_hz, max_hz);
 }
 
-void Sound::save_wav(const std::string &path) const
+void recorded_sound::save_wav(const std::string &path) const
 {
    std::filesystem::path p(path);
    if (p.has_parent_path())
@@ -518,11 +519,11 @@ void Sound::save_wav(const std::string &path) const
 }
 
 // ---------------------------------------------------------------------------------------
-// Recording
+// recording
 
-Recording::Recording(const SoundServer &server) : Recording(server, Options{}) {}
+recording::recording(const sound_server &server) : recording(server, recording_options{}) {}
 
-Recording::Recording(const SoundServer &server, Options options) : options_(options)
+recording::recording(const sound_server &server, recording_options options) : options_(options)
 {
    int fds[2];
    if (pipe2(fds, O_CLOEXEC) != 0)
@@ -530,7 +531,7 @@ Recording::Recording(const SoundServer &server, Options options) : options_(opti
    stderr_path_ = server.runtime_dir() + "/parec-" + std::to_string(getpid()) + "-" +
                   std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log";
    int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = {"parec",
                  "-d",
                  server.monitor(),
@@ -542,9 +543,9 @@ Recording::Recording(const SoundServer &server, Options options) : options_(opti
                  "--client-name=steadyhand-test-recorder"};
    spawn.env = server.env();
    spawn.stdout_fd = fds[1];
-   spawn.stderr_fd = err_fd >= 0 ? err_fd : SpawnOptions::kDevNull;
+   spawn.stderr_fd = err_fd >= 0 ? err_fd : spawn_options::dev_null;
    try {
-      process_ = ChildProcess(spawn);
+      process_ = child_process(spawn);
    } catch (...) {
       close(fds[0]);
       close(fds[1]);
@@ -574,7 +575,7 @@ Recording::Recording(const SoundServer &server, Options options) : options_(opti
    }
 }
 
-Recording::~Recording()
+recording::~recording()
 {
    if (thread_.joinable() || process_.started())
       stop();
@@ -582,7 +583,7 @@ Recording::~Recording()
       unlink(stderr_path_.c_str());
 }
 
-void Recording::reader()
+void recording::reader()
 {
    std::vector<char> buffer(8192);
    size_t bytes_total = 0;
@@ -593,7 +594,7 @@ void Recording::reader()
          continue;
       if (n <= 0)
          break;
-      const auto now = Clock::now();
+      const auto now = steady_clock::now();
       leftover.append(buffer.data(), static_cast<size_t>(n));
       const size_t whole = leftover.size() / 2;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -606,7 +607,7 @@ void Recording::reader()
       bytes_total += static_cast<size_t>(n);
       // Sample 0 was captured no later than (now - duration of all received samples).
       const auto candidate =
-         now - std::chrono::duration_cast<Clock::duration>(
+         now - std::chrono::duration_cast<steady_clock::duration>(
                   std::chrono::duration<double>(static_cast<double>(data_.size()) / options_.rate));
       if (!have_start_ || candidate < start_)
          start_ = candidate;
@@ -616,10 +617,10 @@ void Recording::reader()
    ended_ = true;
 }
 
-Sound Recording::snapshot() const
+recorded_sound recording::snapshot() const
 {
    std::lock_guard<std::mutex> lock(mutex_);
-   Sound out;
+   recorded_sound out;
    out.rate = options_.rate;
    out.start = start_;
    out.samples.reserve(data_.size());
@@ -628,13 +629,13 @@ Sound Recording::snapshot() const
    return out;
 }
 
-double Recording::seconds_recorded() const
+double recording::seconds_recorded() const
 {
    std::lock_guard<std::mutex> lock(mutex_);
    return static_cast<double>(data_.size()) / options_.rate;
 }
 
-Sound Recording::stop()
+recorded_sound recording::stop()
 {
    if (process_.started())
       process_.stop(SIGTERM, 3.0);
@@ -647,7 +648,7 @@ Sound Recording::stop()
    return snapshot();
 }
 
-std::optional<double> Recording::wait_for_sound(double threshold, double timeout_s, double window_s,
+std::optional<double> recording::wait_for_sound(double threshold, double timeout_s, double window_s,
                                                 double from_s)
 {
    std::optional<double> found;
@@ -675,17 +676,17 @@ std::optional<double> Recording::wait_for_sound(double threshold, double timeout
    return found;
 }
 
-double Recording::seconds_at(Clock::time_point t) const
+double recording::seconds_at(steady_clock::time_point t) const
 {
    std::lock_guard<std::mutex> lock(mutex_);
    return seconds_between(start_, t);
 }
 
-bool Recording::wait_for_silence(double seconds, double threshold, double timeout_s, double after_s)
+bool recording::wait_for_silence(double seconds, double threshold, double timeout_s, double after_s)
 {
    return wait_until(
       [&] {
-         Sound s = snapshot();
+         recorded_sound s = snapshot();
          double quiet_from = after_s;
          std::vector<float> tail(
             s.samples.begin() +

@@ -29,26 +29,27 @@ namespace harness {
 // every child reach this server; note Allegro then reads no ~/.allegrorc of the real user);
 // the destructor restores them and stops exactly the processes it started (SIGTERM, SIGKILL
 // fallback), the last started first.
-class SoundServer {
+class sound_server {
   public:
    // machine: PipeWire where pipewire-pulse is installed (the desktop's sound runs on it, and
    // pulseaudio cannot be installed beside it), else PulseAudio. STEADYHAND_SOUND_SERVER=
    // pipewire or pulseaudio chooses, to try both where both are installed.
-   enum class Kind { machine, pulseaudio, pipewire };
-   static Kind machine_kind();  // never Kind::machine; throws on a bad STEADYHAND_SOUND_SERVER
-   struct Options {
-      Kind kind = Kind::machine;
+   enum class server_kind { machine, pulseaudio, pipewire };
+   static server_kind
+   machine_kind();  // never server_kind::machine; throws on a bad STEADYHAND_SOUND_SERVER
+   struct server_options {
+      server_kind kind = server_kind::machine;
       std::string sink = "steadyhand";
       int rate = 44100;
       int channels = 2;
       bool set_env = true;
       double start_timeout_s = 15.0;
    };
-   SoundServer();
-   explicit SoundServer(Options options);  // throws std::runtime_error
-   ~SoundServer();
-   SoundServer(const SoundServer &) = delete;
-   SoundServer &operator=(const SoundServer &) = delete;
+   sound_server();
+   explicit sound_server(server_options options);  // throws std::runtime_error
+   ~sound_server();
+   sound_server(const sound_server &) = delete;
+   sound_server &operator=(const sound_server &) = delete;
 
    const std::string &sink() const { return options_.sink; }
    std::string monitor() const { return options_.sink + ".monitor"; }
@@ -57,7 +58,7 @@ class SoundServer {
    const std::string &runtime_dir() const { return runtime_; }
    // HOME, XDG_RUNTIME_DIR, PULSE_SERVER: what a child needs to reach this server.
    std::map<std::string, std::string> env() const;
-   Kind kind() const { return options_.kind; }
+   server_kind kind() const { return options_.kind; }
    pid_t pid() const;             // the PulseAudio server's: pulseaudio or pipewire-pulse
    bool running();                // every process it started is running
    std::string log_text() const;  // each process's stderr
@@ -71,29 +72,29 @@ class SoundServer {
   private:
    void start_pulseaudio();
    void start_pipewire();
-   void start(const std::string &log_name, SpawnOptions spawn);
-   SpawnOptions spawn_options() const;
+   void start(const std::string &log_name, spawn_options spawn);
+   spawn_options session_spawn() const;
    std::string null_sink_arguments() const;
    std::string name() const;
    static std::string trimmed(std::string text);
 
-   Options options_;
+   server_options options_;
    std::string dir_, home_, runtime_, server_, bus_;
-   std::vector<std::pair<std::string, ChildProcess>> processes_;
-   ScopedEnv env_;
+   std::vector<std::pair<std::string, child_process>> processes_;
+   scoped_env env_;
 };
 
 // What a recording captured: mono samples in [-1, 1] at `rate`, and the instant (steady clock)
-// at which sample 0 was captured, as closely as parec lets us know (see Recording).
-struct Sound {
+// at which sample 0 was captured, as closely as parec lets us know (see `recording`).
+struct recorded_sound {
    std::vector<float> samples;
    int rate = 44100;
-   Clock::time_point start;
+   steady_clock::time_point start;
 
    double duration() const { return static_cast<double>(samples.size()) / rate; }
    // Seconds into the recording of instant t (negative: before it started).
-   double seconds_at(Clock::time_point t) const { return seconds_between(start, t); }
-   Clock::time_point time_at(double seconds) const;
+   double seconds_at(steady_clock::time_point t) const { return seconds_between(start, t); }
+   steady_clock::time_point time_at(double seconds) const;
    double rms(double from_s = 0, double to_s = -1) const;   // to_s < 0: to the end
    double peak(double from_s = 0, double to_s = -1) const;  // max |sample|
    std::optional<double> first_loud_time(double threshold = 0.02, double window_s = 0.005) const;
@@ -111,30 +112,30 @@ struct Sound {
 // (arrival time - samples received so far / rate), i.e. assuming no delay at all between
 // capture and arrival; so sounds show in the recording *later* than they were played by the
 // capture path's latency (the monitor source's buffering plus the player's own buffer).
-class Recording {
+class recording {
   public:
-   struct Options {
+   struct recording_options {
       int rate = 44100;
       int latency_ms = 10;
       double start_timeout_s = 10.0;
    };
-   explicit Recording(const SoundServer &server);
-   Recording(const SoundServer &server, Options options);  // throws std::runtime_error
-   ~Recording();
-   Recording(const Recording &) = delete;
-   Recording &operator=(const Recording &) = delete;
+   explicit recording(const sound_server &server);
+   recording(const sound_server &server, recording_options options);  // throws std::runtime_error
+   ~recording();
+   recording(const recording &) = delete;
+   recording &operator=(const recording &) = delete;
 
-   Sound snapshot() const;  // what has arrived so far; the recording goes on
-   Sound stop();            // ends parec and returns everything
+   recorded_sound snapshot() const;  // what has arrived so far; the recording goes on
+   recorded_sound stop();            // ends parec and returns everything
    double seconds_recorded() const;
    // Waits until a window of window_s seconds at or after `from_s` (seconds into the
    // recording) has an RMS above `threshold`; returns the time (seconds into the recording) of
    // the first such window, or nullopt on timeout. To look only at what follows an action:
-   //   auto t = Clock::now(); act(); rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t));
+   //   auto t = steady_clock::now(); act(); rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t));
    std::optional<double> wait_for_sound(double threshold = 0.02, double timeout_s = 5.0,
                                         double window_s = 0.005, double from_s = 0.0);
-   // Seconds into the recording of instant t (see Sound::seconds_at).
-   double seconds_at(Clock::time_point t) const;
+   // Seconds into the recording of instant t (see recorded_sound::seconds_at).
+   double seconds_at(steady_clock::time_point t) const;
    // Waits until `seconds` of quiet (RMS below threshold) have been recorded after the last
    // loud part (or since `after_s`). Returns false on timeout.
    bool wait_for_silence(double seconds = 0.3, double threshold = 0.02, double timeout_s = 10.0,
@@ -142,13 +143,13 @@ class Recording {
 
   private:
    void reader();
-   Options options_;
-   ChildProcess process_;
+   recording_options options_;
+   child_process process_;
    int pipe_fd_ = -1;
    std::thread thread_;
    mutable std::mutex mutex_;
    std::vector<int16_t> data_;
-   Clock::time_point start_;
+   steady_clock::time_point start_;
    bool have_start_ = false;
    bool ended_ = false;
    std::string stderr_path_;

@@ -50,9 +50,9 @@ std::string make_temp_dir(const std::string &prefix)
    return buffer.data();
 }
 
-TempFolder::TempFolder(const std::string &prefix) : path_(make_temp_dir(prefix)) {}
+temp_folder::temp_folder(const std::string &prefix) : path_(make_temp_dir(prefix)) {}
 
-TempFolder::~TempFolder()
+temp_folder::~temp_folder()
 {
    std::error_code ignored;
    std::filesystem::remove_all(path_, ignored);

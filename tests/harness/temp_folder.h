@@ -11,12 +11,12 @@ namespace harness {
 std::string make_temp_dir(const std::string &prefix);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
-class TempFolder {
+class temp_folder {
   public:
-   explicit TempFolder(const std::string &prefix);
-   ~TempFolder();
-   TempFolder(const TempFolder &) = delete;
-   TempFolder &operator=(const TempFolder &) = delete;
+   explicit temp_folder(const std::string &prefix);
+   ~temp_folder();
+   temp_folder(const temp_folder &) = delete;
+   temp_folder &operator=(const temp_folder &) = delete;
    const std::string &path() const { return path_; }
 
   private:

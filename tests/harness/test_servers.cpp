@@ -8,21 +8,21 @@
 namespace harness {
 
 namespace {
-TestServers *registered = nullptr;
+test_servers *registered = nullptr;
 }
 
-void TestServers::SetUp()
+void test_servers::SetUp()
 {
    try {
-      x_ = std::make_unique<XServer>();
-      if (with_sound_ == WithSound::yes)
-         sound_ = std::make_unique<SoundServer>();
+      x_ = std::make_unique<x_server>();
+      if (with_sound_ == with_sound::yes)
+         sound_ = std::make_unique<sound_server>();
    } catch (const std::exception &e) {
       FAIL() << "cannot start the test servers: " << e.what();
    }
 }
 
-void TestServers::TearDown()
+void test_servers::TearDown()
 {
    if (system_driver)
       allegro_exit();
@@ -30,30 +30,30 @@ void TestServers::TearDown()
    x_.reset();
 }
 
-XServer &TestServers::x()
+x_server &test_servers::x()
 {
    if (!x_)
       throw std::runtime_error("TestServers: no X server (not set up)");
    return *x_;
 }
 
-SoundServer &TestServers::sound()
+sound_server &test_servers::sound()
 {
    if (!sound_)
       throw std::runtime_error("TestServers: no sound server");
    return *sound_;
 }
 
-TestServers *register_test_servers(WithSound with_sound)
+test_servers *register_test_servers(with_sound sound)
 {
    if (!registered) {
-      registered = new TestServers(with_sound);
+      registered = new test_servers(sound);
       ::testing::AddGlobalTestEnvironment(registered);  // gtest owns it
    }
    return registered;
 }
 
-TestServers &servers()
+test_servers &servers()
 {
    if (!registered)
       throw std::runtime_error("no TestServers registered");

@@ -1,7 +1,7 @@
 // One X server (and optionally one sound server) for all the tests of a test binary, as a
 // gtest global Environment. In a test file (the binaries link gtest_main):
 //
-//   STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+//   STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 //
 // Then, in tests: harness::servers().x().display(), harness::servers().sound().sink(), ...
 // Environment SetUp starts Xvfb (DISPLAY set) and pulseaudio (HOME, XDG_RUNTIME_DIR,
@@ -20,32 +20,32 @@
 
 namespace harness {
 
-enum class WithSound { no, yes };
+enum class with_sound { no, yes };
 
-class TestServers : public ::testing::Environment {
+class test_servers : public ::testing::Environment {
   public:
-   explicit TestServers(WithSound with_sound) : with_sound_(with_sound) {}
+   explicit test_servers(with_sound sound) : with_sound_(sound) {}
    void SetUp() override;
    void TearDown() override;
 
    bool has_sound() const { return sound_ != nullptr; }
-   XServer &x();          // throws if not started
-   SoundServer &sound();  // throws if not started (or registered WithSound::no)
+   x_server &x();          // throws if not started
+   sound_server &sound();  // throws if not started (or registered with_sound::no)
 
   private:
-   WithSound with_sound_;
-   std::unique_ptr<XServer> x_;
-   std::unique_ptr<SoundServer> sound_;
+   with_sound with_sound_;
+   std::unique_ptr<x_server> x_;
+   std::unique_ptr<sound_server> sound_;
 };
 
 // Registers the environment (call before RUN_ALL_TESTS, e.g. from a static initialiser, which
 // is what STEADYHAND_TEST_SERVERS does). Registering twice returns the first one.
-TestServers *register_test_servers(WithSound with_sound = WithSound::yes);
+test_servers *register_test_servers(with_sound sound = with_sound::yes);
 // The registered environment; throws if none.
-TestServers &servers();
+test_servers &servers();
 
 }  // namespace harness
 
-#define STEADYHAND_TEST_SERVERS(with_sound)                                                        \
-   static ::harness::TestServers *const steadyhand_test_servers_ [[maybe_unused]] =                \
-      ::harness::register_test_servers(with_sound)
+#define STEADYHAND_TEST_SERVERS(sound)                                                             \
+   static ::harness::test_servers *const steadyhand_test_servers_ [[maybe_unused]] =               \
+      ::harness::register_test_servers(sound)

@@ -31,14 +31,14 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-const char *compositor_name(Compositor compositor)
+const char *compositor_name(compositor_kind compositor)
 {
    switch (compositor) {
-   case Compositor::kwin:
+   case compositor_kind::kwin:
       return "kwin";
-   case Compositor::sway:
+   case compositor_kind::sway:
       return "sway";
-   case Compositor::mutter:
+   case compositor_kind::mutter:
       return "mutter";
    }
    return "?";
@@ -68,7 +68,7 @@ std::string require_program(const std::string &name, const std::string &package)
 {
    const std::optional<std::string> path = find_program(name);
    if (!path)
-      throw CompositorUnavailable(name + " is not installed (Debian package " + package + ")");
+      throw compositor_unavailable(name + " is not installed (Debian package " + package + ")");
    return *path;
 }
 
@@ -138,7 +138,7 @@ std::optional<std::string> xwayland_authority_of(pid_t compositor)
 
 // --- Wayland clients ---
 
-struct Globals {
+struct wayland_globals {
    org_kde_kwin_fake_input *fake_input = nullptr;
    zwlr_virtual_pointer_manager_v1 *pointer_manager = nullptr;
    wl_seat *seat = nullptr;
@@ -147,7 +147,7 @@ struct Globals {
 void global_added(void *data, wl_registry *registry, uint32_t name, const char *interface,
                   uint32_t version)
 {
-   Globals *globals = static_cast<Globals *>(data);
+   wayland_globals *globals = static_cast<wayland_globals *>(data);
    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
       globals->fake_input = static_cast<org_kde_kwin_fake_input *>(wl_registry_bind(
          registry, name, &org_kde_kwin_fake_input_interface, std::min(version, 4u)));
@@ -165,11 +165,11 @@ void global_removed(void *, wl_registry *, uint32_t) {}
 const wl_registry_listener registry_listener = {global_added, global_removed};
 
 // Runs `argv` with `env` in `dir`, its output to dir/<name>.log.
-ChildProcess start_in(const std::string &dir, const std::string &name,
-                      std::vector<std::string> argv, std::map<std::string, std::string> env,
-                      std::vector<std::string> unset_env = {})
+child_process start_in(const std::string &dir, const std::string &name,
+                       std::vector<std::string> argv, std::map<std::string, std::string> env,
+                       std::vector<std::string> unset_env = {})
 {
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = std::move(argv);
    spawn.env = std::move(env);
    spawn.unset_env = std::move(unset_env);
@@ -177,7 +177,7 @@ ChildProcess start_in(const std::string &dir, const std::string &name,
    try {
       return harness::start_logged(spawn, dir + "/" + name + ".log");
    } catch (const std::exception &e) {
-      throw CompositorUnavailable(std::string("cannot start ") + name + ": " + e.what());
+      throw compositor_unavailable(std::string("cannot start ") + name + ": " + e.what());
    }
 }
 
@@ -188,16 +188,16 @@ std::string tail_of(const std::string &text, size_t limit = 3000)
 
 }  // namespace
 
-struct WaylandSession::Impl {
-   Compositor compositor;
+struct wayland_session::impl {
+   compositor_kind compositor;
    std::string dir;
    std::string display_name;
-   ChildProcess bus;
-   ChildProcess server;
-   ScopedEnv env;
+   child_process bus;
+   child_process server;
+   scoped_env env;
 
    wl_display *wayland = nullptr;
-   Globals globals;
+   wayland_globals globals;
    zwlr_virtual_pointer_v1 *virtual_pointer = nullptr;
    int sway_ipc = -1;
    GDBusConnection *dbus = nullptr;
@@ -205,7 +205,7 @@ struct WaylandSession::Impl {
    // sway's Xwayland lets in only its own user; this runs a program as that user.
    std::vector<std::string> as_nobody;
 
-   ~Impl()
+   ~impl()
    {
       if (dbus) {
          if (!remote_session.empty())
@@ -229,16 +229,16 @@ struct WaylandSession::Impl {
 
    uint32_t milliseconds() const
    {
-      return static_cast<uint32_t>(
-         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-            .count());
+      return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      steady_clock::now().time_since_epoch())
+                                      .count());
    }
 
    std::string log() const { return read_file(dir + "/" + compositor_name(compositor) + ".log"); }
 
    [[noreturn]] void fail(const std::string &what)
    {
-      throw CompositorUnavailable(what + "; its output:\n" + tail_of(log()));
+      throw compositor_unavailable(what + "; its output:\n" + tail_of(log()));
    }
 
    bool wait_for_file(const std::string &path, double timeout_s)
@@ -256,8 +256,8 @@ struct WaylandSession::Impl {
                      {program, "--session", "--nofork", "--nopidfile", "--address=" + address}, {});
       if (!wait_until([&] { return fs::exists(dir + "/bus") || !bus.running(); }, 10.0, 0.02) ||
           !fs::exists(dir + "/bus"))
-         throw CompositorUnavailable("the session bus did not start: " +
-                                     read_file(dir + "/dbus.log"));
+         throw compositor_unavailable("the session bus did not start: " +
+                                      read_file(dir + "/dbus.log"));
       return address;
    }
 
@@ -273,7 +273,7 @@ struct WaylandSession::Impl {
       std::error_code ec;
       fs::copy_file(installed, copy, ec);
       if (ec)
-         throw CompositorUnavailable("cannot copy " + installed + ": " + ec.message());
+         throw compositor_unavailable("cannot copy " + installed + ": " + ec.message());
       const std::string bus_address = start_bus();
       server = start_in(dir, "kwin",
                         {copy, "--virtual", "--xwayland", "--width", std::to_string(screen_width),
@@ -303,13 +303,13 @@ struct WaylandSession::Impl {
       // sway refuses to run as root: it runs as nobody, in a runtime directory of nobody's own.
       const passwd *nobody = getpwnam("nobody");
       if (!nobody)
-         throw CompositorUnavailable("no user nobody to run sway as");
+         throw compositor_unavailable("no user nobody to run sway as");
       const std::string setpriv = require_program("setpriv", "util-linux");
       fs::create_directories(dir + "/home");
       if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 ||
           chown((dir + "/home").c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-         throw CompositorUnavailable(std::string("cannot give the runtime directory to nobody: ") +
-                                     strerror(errno));
+         throw compositor_unavailable(std::string("cannot give the runtime directory to nobody: ") +
+                                      strerror(errno));
       server = start_in(
          dir, "sway",
          {setpriv, "--reuid=" + std::to_string(nobody->pw_uid),
@@ -490,12 +490,12 @@ struct WaylandSession::Impl {
       env.set("DISPLAY", display_name);
       if (!as_nobody.empty()) {
          // The game and the test run as root; on a desktop they would be the compositor's user.
-         SpawnOptions grant;
+         spawn_options grant;
          grant.argv = as_nobody;
          grant.argv.insert(grant.argv.end(),
                            {require_program("xhost", "x11-xserver-utils"), "+si:localuser:root"});
          grant.env = {{"DISPLAY", display_name}};
-         const RunResult granted = run_program(grant, 20.0);
+         const run_result granted = run_program(grant, 20.0);
          if (!granted.status.ok())
             fail("xhost could not let root into sway's Xwayland: " + granted.status.describe());
       }
@@ -518,55 +518,55 @@ struct WaylandSession::Impl {
    }
 };
 
-WaylandSession::WaylandSession(Compositor compositor) : impl_(std::make_unique<Impl>())
+wayland_session::wayland_session(compositor_kind compositor) : impl_(std::make_unique<impl>())
 {
    impl_->compositor = compositor;
    impl_->dir = make_temp_dir(std::string("steadyhand-") + compositor_name(compositor) + "-");
    chmod(impl_->dir.c_str(), 0700);
    fs::create_directories(impl_->dir + "/home");
    switch (compositor) {
-   case Compositor::kwin:
+   case compositor_kind::kwin:
       impl_->start_kwin();
       break;
-   case Compositor::sway:
+   case compositor_kind::sway:
       impl_->start_sway();
       break;
-   case Compositor::mutter:
+   case compositor_kind::mutter:
       impl_->start_mutter();
       break;
    }
    impl_->find_xwayland();
 }
 
-WaylandSession::~WaylandSession() = default;
+wayland_session::~wayland_session() = default;
 
-Compositor WaylandSession::compositor() const
+compositor_kind wayland_session::compositor() const
 {
    return impl_->compositor;
 }
 
-const std::string &WaylandSession::x_display() const
+const std::string &wayland_session::x_display() const
 {
    return impl_->display_name;
 }
 
-std::string WaylandSession::log_text() const
+std::string wayland_session::log_text() const
 {
    return impl_->log();
 }
 
-void WaylandSession::pointer_to(int x, int y)
+void wayland_session::pointer_to(int x, int y)
 {
    switch (impl_->compositor) {
-   case Compositor::kwin:
+   case compositor_kind::kwin:
       org_kde_kwin_fake_input_pointer_motion_absolute(impl_->globals.fake_input,
                                                       wl_fixed_from_int(x), wl_fixed_from_int(y));
       wl_display_roundtrip(impl_->wayland);
       break;
-   case Compositor::sway:
+   case compositor_kind::sway:
       impl_->sway_command("seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y));
       break;
-   case Compositor::mutter:
+   case compositor_kind::mutter:
       // Without a screen cast stream mutter takes only relative motion: into the top-left
       // corner, where the screen's edge stops it, then out by (x, y).
       pointer_by(-2 * screen_width, -2 * screen_height);
@@ -575,15 +575,15 @@ void WaylandSession::pointer_to(int x, int y)
    }
 }
 
-void WaylandSession::pointer_by(int dx, int dy)
+void wayland_session::pointer_by(int dx, int dy)
 {
    switch (impl_->compositor) {
-   case Compositor::kwin:
+   case compositor_kind::kwin:
       org_kde_kwin_fake_input_pointer_motion(impl_->globals.fake_input, wl_fixed_from_int(dx),
                                              wl_fixed_from_int(dy));
       wl_display_roundtrip(impl_->wayland);
       break;
-   case Compositor::sway:
+   case compositor_kind::sway:
       // Through the virtual pointer, as a mouse's motion comes: the seat's own move command
       // gives clients only the new position, no relative motion.
       zwlr_virtual_pointer_v1_motion(impl_->virtual_pointer, impl_->milliseconds(),
@@ -591,35 +591,35 @@ void WaylandSession::pointer_by(int dx, int dy)
       zwlr_virtual_pointer_v1_frame(impl_->virtual_pointer);
       wl_display_roundtrip(impl_->wayland);
       break;
-   case Compositor::mutter:
+   case compositor_kind::mutter:
       impl_->mutter_input("NotifyPointerMotionRelative",
                           g_variant_new("(dd)", static_cast<double>(dx), static_cast<double>(dy)));
       break;
    }
 }
 
-void WaylandSession::button(bool pressed)
+void wayland_session::button(bool pressed)
 {
    switch (impl_->compositor) {
-   case Compositor::kwin:
+   case compositor_kind::kwin:
       org_kde_kwin_fake_input_button(impl_->globals.fake_input, left_button, pressed ? 1 : 0);
       wl_display_roundtrip(impl_->wayland);
       break;
-   case Compositor::sway:
+   case compositor_kind::sway:
       zwlr_virtual_pointer_v1_button(impl_->virtual_pointer, impl_->milliseconds(), left_button,
                                      pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                              : WL_POINTER_BUTTON_STATE_RELEASED);
       zwlr_virtual_pointer_v1_frame(impl_->virtual_pointer);
       wl_display_roundtrip(impl_->wayland);
       break;
-   case Compositor::mutter:
+   case compositor_kind::mutter:
       impl_->mutter_input("NotifyPointerButton",
                           g_variant_new("(ib)", static_cast<int32_t>(left_button), pressed));
       break;
    }
 }
 
-void outlive_display_loss(XClient &x, std::atomic<bool> &lost)
+void outlive_display_loss(x_client &x, std::atomic<bool> &lost)
 {
    // Xlib's own handler for the lost connection ends the process before the exit handler is
    // asked; one that returns lets each connection's exit handler decide (the default one still
@@ -630,7 +630,7 @@ void outlive_display_loss(XClient &x, std::atomic<bool> &lost)
       [](Display *, void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); }, &lost);
 }
 
-Picture grab_window(XClient &x)
+picture grab_window(x_client &x)
 {
    XWindowAttributes attributes;
    if (!XGetWindowAttributes(x.display(), x.window(), &attributes))
@@ -639,7 +639,7 @@ Picture grab_window(XClient &x)
                              AllPlanes, ZPixmap);
    if (!image)
       throw std::runtime_error("grab_window: XGetImage failed");
-   Picture out(attributes.width, attributes.height, 0);
+   picture out(attributes.width, attributes.height, 0);
    for (int y = 0; y < attributes.height; ++y)
       for (int xx = 0; xx < attributes.width; ++xx)
          out.set(xx, y, static_cast<uint32_t>(XGetPixel(image, xx, y)) & 0xFFFFFF);
@@ -647,9 +647,9 @@ Picture grab_window(XClient &x)
    return out;
 }
 
-bool wait_for_window_picture(XClient &x, const Picture &expected, double timeout_s, Picture *last)
+bool wait_for_window_picture(x_client &x, const picture &expected, double timeout_s, picture *last)
 {
-   Picture shown;
+   picture shown;
    const bool seen = wait_until(
       [&] {
          shown = grab_window(x);

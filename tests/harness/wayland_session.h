@@ -17,11 +17,11 @@
 
 namespace harness {
 
-enum class Compositor { kwin, sway, mutter };
-const char *compositor_name(Compositor compositor);  // "kwin", "sway", "mutter"
+enum class compositor_kind { kwin, sway, mutter };
+const char *compositor_name(compositor_kind compositor);  // "kwin", "sway", "mutter"
 
 // The compositor cannot run here; what() says what was tried and what failed.
-struct CompositorUnavailable : std::runtime_error {
+struct compositor_unavailable : std::runtime_error {
    using std::runtime_error::runtime_error;
 };
 
@@ -30,14 +30,14 @@ struct CompositorUnavailable : std::runtime_error {
 // takes a size. Until destroyed, gives this process and its children what the desktop gives
 // the programs it starts: DISPLAY and XAUTHORITY of its Xwayland, WAYLAND_DISPLAY, and sway's
 // SWAYSOCK. Everything it started is stopped by PID.
-class WaylandSession {
+class wayland_session {
   public:
-   explicit WaylandSession(Compositor compositor);  // throws CompositorUnavailable
-   ~WaylandSession();
-   WaylandSession(const WaylandSession &) = delete;
-   WaylandSession &operator=(const WaylandSession &) = delete;
+   explicit wayland_session(compositor_kind compositor);  // throws compositor_unavailable
+   ~wayland_session();
+   wayland_session(const wayland_session &) = delete;
+   wayland_session &operator=(const wayland_session &) = delete;
 
-   Compositor compositor() const;
+   compositor_kind compositor() const;
    const std::string &x_display() const;  // Xwayland's, e.g. ":3"
    std::string log_text() const;          // the compositor's output
 
@@ -46,22 +46,22 @@ class WaylandSession {
    void pointer_by(int dx, int dy);
    void button(bool pressed);  // the left button
 
-   struct Impl;
+   struct impl;
 
   private:
-   std::unique_ptr<Impl> impl_;
+   std::unique_ptr<impl> impl_;
 };
 
 // Xlib ends the whole process when a connection loses its X server; a compositor that drops its
 // Xwayland must end the test with a message instead. `lost` turns true once that happened; it
 // must outlive the connection. Sets the process's I/O error handler for this.
-void outlive_display_loss(XClient &x, std::atomic<bool> &lost);
+void outlive_display_loss(x_client &x, std::atomic<bool> &lost);
 
 // The game's window read through Xwayland (XGetImage on the window itself: a rootless Xwayland
 // keeps no picture of its windows in the root window).
-Picture grab_window(XClient &x);
+picture grab_window(x_client &x);
 // Grabs every 20 ms until the window shows `expected`; `last` gets the last grab.
-bool wait_for_window_picture(XClient &x, const Picture &expected, double timeout_s,
-                             Picture *last = nullptr);
+bool wait_for_window_picture(x_client &x, const picture &expected, double timeout_s,
+                             picture *last = nullptr);
 
 }  // namespace harness

@@ -14,14 +14,14 @@
 
 namespace harness {
 
-std::ostream &operator<<(std::ostream &out, const WindowManagerKind &kind)
+std::ostream &operator<<(std::ostream &out, const window_manager_kind &kind)
 {
    return out << kind.name;
 }
 
-const std::vector<WindowManagerKind> &desktop_window_managers()
+const std::vector<window_manager_kind> &desktop_window_managers()
 {
-   static const std::vector<WindowManagerKind> kinds = {
+   static const std::vector<window_manager_kind> kinds = {
       {"openbox", {"openbox", "--sm-disable"}, {}, false},
       // GNOME Flashback's window manager; 'xrender' is its default compositor. Its settings are
       // read from an in-memory store, so no settings daemon or session bus is needed.
@@ -76,10 +76,10 @@ bool has_wm_state(Display *display, Window window)
 
 }  // namespace
 
-WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
+window_manager::window_manager(const window_manager_kind &kind, double timeout_s)
 {
    dir_ = make_temp_dir("steadyhand-wm-");
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = kind.argv;
    spawn.working_dir = dir_;
    spawn.env = kind.env;
@@ -90,12 +90,12 @@ WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
    spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"};
    if (kind.session_bus) {
       const std::string socket = dir_ + "/bus";
-      SpawnOptions bus;
+      spawn_options bus;
       bus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
                   "--address=unix:path=" + socket};
       bus.working_dir = dir_;
-      bus.stderr_fd = SpawnOptions::kDevNull;
-      bus_ = ChildProcess(bus);
+      bus.stderr_fd = spawn_options::dev_null;
+      bus_ = child_process(bus);
       if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
                       0.02) ||
           !bus_.running())
@@ -124,9 +124,10 @@ WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
       const Window probe =
          XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
       // Mapped again every half second, as the request itself may be what was dropped.
-      const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(timeout_s));
-      while (!takes_windows && process_.running() && Clock::now() < deadline) {
+      const auto deadline =
+         steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                  std::chrono::duration<double>(timeout_s));
+      while (!takes_windows && process_.running() && steady_clock::now() < deadline) {
          XUnmapWindow(display, probe);
          XMapWindow(display, probe);
          XSync(display, False);
@@ -144,7 +145,7 @@ WindowManager::WindowManager(const WindowManagerKind &kind, double timeout_s)
    }
 }
 
-WindowManager::~WindowManager()
+window_manager::~window_manager()
 {
    if (process_.started())
       process_.stop(SIGTERM, 3.0);
@@ -155,7 +156,7 @@ WindowManager::~WindowManager()
       std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string WindowManager::log_text() const
+std::string window_manager::log_text() const
 {
    return read_file(dir_ + "/wm.log");
 }

@@ -11,17 +11,17 @@
 
 namespace harness {
 
-struct WindowManagerKind {
+struct window_manager_kind {
    std::string name;                        // for test names: letters, digits and '_'
    std::vector<std::string> argv;           // argv[0] looked up in PATH
    std::map<std::string, std::string> env;  // on top of the test's environment
    bool compositing = false;                // it paints the screen itself, through Composite
    bool session_bus = false;                // it keeps its settings in a D-Bus service
 };
-std::ostream &operator<<(std::ostream &out, const WindowManagerKind &kind);
+std::ostream &operator<<(std::ostream &out, const window_manager_kind &kind);
 
 // The window managers the desktop tests run under, each as Debian 12 ships it.
-const std::vector<WindowManagerKind> &desktop_window_managers();
+const std::vector<window_manager_kind> &desktop_window_managers();
 
 // True when `program` is found on PATH.
 bool program_installed(const std::string &program);
@@ -33,20 +33,20 @@ bool program_installed(const std::string &program);
 // settings of the machine's user are read or written. A window manager that needs a session
 // bus gets one of its own (dbus-daemon), whose services end with it. The destructor stops the
 // window manager, then its bus, each by its PID.
-class WindowManager {
+class window_manager {
   public:
-   explicit WindowManager(const WindowManagerKind &kind, double timeout_s = 15.0);  // throws
-   ~WindowManager();
-   WindowManager(const WindowManager &) = delete;
-   WindowManager &operator=(const WindowManager &) = delete;
+   explicit window_manager(const window_manager_kind &kind, double timeout_s = 15.0);  // throws
+   ~window_manager();
+   window_manager(const window_manager &) = delete;
+   window_manager &operator=(const window_manager &) = delete;
 
    bool running() { return process_.running(); }
    std::string log_text() const;
 
   private:
    std::string dir_;
-   ChildProcess bus_;
-   ChildProcess process_;
+   child_process bus_;
+   child_process process_;
 };
 
 }  // namespace harness

@@ -23,11 +23,11 @@
 namespace harness {
 
 // ---------------------------------------------------------------------------------------
-// XServer
+// x_server
 
-XServer::XServer() : XServer(Options{}) {}
+x_server::x_server() : x_server(server_options{}) {}
 
-XServer::XServer(Options options) : options_(options)
+x_server::x_server(server_options options) : options_(options)
 {
    dir_ = make_temp_dir("steadyhand-xvfb-");
    int ready[2];
@@ -36,7 +36,7 @@ XServer::XServer(Options options) : options_(options)
       throw std::runtime_error("XServer: pipe2 failed");
    }
 
-   SpawnOptions spawn;
+   spawn_options spawn;
    spawn.argv = {"Xvfb",
                  "-displayfd",
                  "3",
@@ -61,10 +61,11 @@ XServer::XServer(Options options) : options_(options)
 
    // Xvfb writes the display number and a newline once it accepts connections.
    std::string got;
-   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(options.start_timeout_s));
+   const auto deadline =
+      steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                               std::chrono::duration<double>(options.start_timeout_s));
    while (got.find('\n') == std::string::npos) {
-      int left_ms = static_cast<int>(seconds_between(Clock::now(), deadline) * 1000);
+      int left_ms = static_cast<int>(seconds_between(steady_clock::now(), deadline) * 1000);
       if (left_ms <= 0)
          break;
       struct pollfd p = {ready[0], POLLIN, 0};
@@ -101,12 +102,12 @@ XServer::XServer(Options options) : options_(options)
       env_.set("DISPLAY", display_);
 }
 
-XServer::~XServer()
+x_server::~x_server()
 {
    stop();
 }
 
-void XServer::stop()
+void x_server::stop()
 {
    env_.restore();
    if (process_.started())
@@ -118,7 +119,7 @@ void XServer::stop()
    }
 }
 
-std::string XServer::log_text() const
+std::string x_server::log_text() const
 {
    return dir_.empty() ? "" : read_file(dir_ + "/xvfb.log");
 }
@@ -165,17 +166,17 @@ void unregister_display(Display *display)
 
 }  // namespace
 
-std::ostream &operator<<(std::ostream &out, const Point &p)
+std::ostream &operator<<(std::ostream &out, const point &p)
 {
    return out << "(" << p.x << ", " << p.y << ")";
 }
 
 // ---------------------------------------------------------------------------------------
-// CursorImage
+// cursor_image
 
-Picture CursorImage::picture(uint32_t transparent) const
+picture cursor_image::to_picture(uint32_t transparent) const
 {
-   Picture out(width, height);
+   picture out(width, height);
    for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
          uint32_t p = at(x, y);
@@ -191,16 +192,16 @@ Picture CursorImage::picture(uint32_t transparent) const
    return out;
 }
 
-size_t CursorImage::opaque_pixels() const
+size_t cursor_image::opaque_pixels() const
 {
    return static_cast<size_t>(
       std::count_if(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) != 0; }));
 }
 
 // ---------------------------------------------------------------------------------------
-// XClient
+// x_client
 
-XClient::XClient(const std::string &display_name)
+x_client::x_client(const std::string &display_name)
 {
    XInitThreads();  // harmless when already done (libX11 >= 1.8 does it itself)
    display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
@@ -223,12 +224,12 @@ XClient::XClient(const std::string &display_name)
    register_display(display_);
 }
 
-XClient::~XClient()
+x_client::~x_client()
 {
    disconnect();
 }
 
-void XClient::disconnect()
+void x_client::disconnect()
 {
    if (display_) {
       unregister_display(display_);
@@ -237,15 +238,15 @@ void XClient::disconnect()
    }
 }
 
-int XClient::screen_width() const
+int x_client::screen_width() const
 {
    return DisplayWidth(display_, DefaultScreen(display_));
 }
-int XClient::screen_height() const
+int x_client::screen_height() const
 {
    return DisplayHeight(display_, DefaultScreen(display_));
 }
-void XClient::sync()
+void x_client::sync()
 {
    XSync(display_, False);
 }
@@ -281,7 +282,7 @@ Window search(Display *display, Window parent, int width, int height, int depth_
 
 }  // namespace
 
-bool XClient::find_window(int width, int height)
+bool x_client::find_window(int width, int height)
 {
    Window found = search(display_, DefaultRootWindow(display_), width, height, 2);
    if (found) {
@@ -292,12 +293,12 @@ bool XClient::find_window(int width, int height)
    return found != 0;
 }
 
-bool XClient::wait_for_window(double timeout_s, int width, int height)
+bool x_client::wait_for_window(double timeout_s, int width, int height)
 {
    return wait_until([&] { return find_window(width, height); }, timeout_s, 0.02);
 }
 
-void XClient::set_window(unsigned long window)
+void x_client::set_window(unsigned long window)
 {
    XWindowAttributes attributes;
    if (!XGetWindowAttributes(display_, window, &attributes))
@@ -307,7 +308,7 @@ void XClient::set_window(unsigned long window)
    height_ = attributes.height;
 }
 
-bool XClient::window_viewable()
+bool x_client::window_viewable()
 {
    if (!window_)
       return false;
@@ -317,12 +318,12 @@ bool XClient::window_viewable()
    return attributes.map_state == IsViewable;
 }
 
-bool XClient::wait_for_window_gone(double timeout_s)
+bool x_client::wait_for_window_gone(double timeout_s)
 {
    return wait_until([&] { return !window_viewable(); }, timeout_s, 0.02);
 }
 
-Point XClient::origin()
+point x_client::origin()
 {
    if (!window_)
       throw std::runtime_error("XClient: no game window yet (call wait_for_window)");
@@ -333,7 +334,7 @@ Point XClient::origin()
    return {x, y};
 }
 
-std::string XClient::window_title()
+std::string x_client::window_title()
 {
    if (!window_)
       return "";
@@ -346,7 +347,7 @@ std::string XClient::window_title()
    return out;
 }
 
-void XClient::focus()
+void x_client::focus()
 {
    if (!window_)
       throw std::runtime_error("XClient::focus: no game window yet");
@@ -354,21 +355,21 @@ void XClient::focus()
    XSync(display_, False);
 }
 
-void XClient::move_screen(int x, int y)
+void x_client::move_screen(int x, int y)
 {
    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
    XSync(display_, False);
 }
 
-void XClient::move(int x, int y)
+void x_client::move(int x, int y)
 {
-   Point o = origin();
+   point o = origin();
    move_screen(o.x + x, o.y + y);
 }
 
-void XClient::glide(int x, int y, int step_px, double step_s)
+void x_client::glide(int x, int y, int step_px, double step_s)
 {
-   Point from = pointer();
+   point from = pointer();
    const double dx = x - from.x, dy = y - from.y;
    const int steps =
       std::max(1, static_cast<int>(std::ceil(std::hypot(dx, dy) / std::max(1, step_px))));
@@ -380,7 +381,7 @@ void XClient::glide(int x, int y, int step_px, double step_s)
    }
 }
 
-Point XClient::pointer_screen()
+point x_client::pointer_screen()
 {
    Window root, child;
    int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
@@ -390,54 +391,54 @@ Point XClient::pointer_screen()
    return {root_x, root_y};
 }
 
-Point XClient::pointer()
+point x_client::pointer()
 {
-   Point p = pointer_screen();
-   Point o = origin();
+   point p = pointer_screen();
+   point o = origin();
    return {p.x - o.x, p.y - o.y};
 }
 
-bool XClient::wait_for_pointer(int x, int y, double timeout_s)
+bool x_client::wait_for_pointer(int x, int y, double timeout_s)
 {
-   return wait_until([&] { return pointer() == Point{x, y}; }, timeout_s, 0.005);
+   return wait_until([&] { return pointer() == point{x, y}; }, timeout_s, 0.005);
 }
 
-bool XClient::wait_for_pointer_still(double quiet_s, double timeout_s)
+bool x_client::wait_for_pointer_still(double quiet_s, double timeout_s)
 {
-   Point last = pointer_screen();
-   auto since = Clock::now();
+   point last = pointer_screen();
+   auto since = steady_clock::now();
    return wait_until(
       [&] {
-         Point now = pointer_screen();
+         point now = pointer_screen();
          if (now != last) {
             last = now;
-            since = Clock::now();
+            since = steady_clock::now();
          }
-         return seconds_between(since, Clock::now()) >= quiet_s;
+         return seconds_between(since, steady_clock::now()) >= quiet_s;
       },
       timeout_s, 0.005);
 }
 
-void XClient::button_down(int button)
+void x_client::button_down(int button)
 {
    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
    XSync(display_, False);
 }
 
-void XClient::button_up(int button)
+void x_client::button_up(int button)
 {
    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
    XSync(display_, False);
 }
 
-void XClient::click(int hold_ms, int button)
+void x_client::click(int hold_ms, int button)
 {
    button_down(button);
    sleep_for(hold_ms / 1000.0);
    button_up(button);
 }
 
-void XClient::click_at(int x, int y, int hold_ms)
+void x_client::click_at(int x, int y, int hold_ms)
 {
    move(x, y);
    sleep_for(0.05);
@@ -454,19 +455,19 @@ unsigned int keycode_for(Display *display, unsigned long keysym)
 }
 }  // namespace
 
-void XClient::key_down(unsigned long keysym)
+void x_client::key_down(unsigned long keysym)
 {
    XTestFakeKeyEvent(display_, keycode_for(display_, keysym), True, CurrentTime);
    XSync(display_, False);
 }
 
-void XClient::key_up(unsigned long keysym)
+void x_client::key_up(unsigned long keysym)
 {
    XTestFakeKeyEvent(display_, keycode_for(display_, keysym), False, CurrentTime);
    XSync(display_, False);
 }
 
-void XClient::tap_key(unsigned long keysym, int hold_ms)
+void x_client::tap_key(unsigned long keysym, int hold_ms)
 {
    key_down(keysym);
    sleep_for(hold_ms / 1000.0);
@@ -501,12 +502,12 @@ uint32_t to_8bit(unsigned long value, int bits)
 }
 }  // namespace
 
-Picture XClient::grab_root(int x, int y, int width, int height)
+picture x_client::grab_root(int x, int y, int width, int height)
 {
    // Clip to the screen: XGetImage fails with BadMatch outside it.
    int x0 = std::max(0, x), y0 = std::max(0, y);
    int x1 = std::min(screen_width(), x + width), y1 = std::min(screen_height(), y + height);
-   Picture out(width, height, 0);
+   picture out(width, height, 0);
    if (x1 <= x0 || y1 <= y0)
       return out;
    XImage *image =
@@ -540,30 +541,30 @@ Picture XClient::grab_root(int x, int y, int width, int height)
    return out;
 }
 
-Picture XClient::grab()
+picture x_client::grab()
 {
-   Point o = origin();
+   point o = origin();
    return grab_root(o.x, o.y, width_, height_);
 }
 
-Picture XClient::grab_area(int x, int y, int width, int height)
+picture x_client::grab_area(int x, int y, int width, int height)
 {
-   Point o = origin();
+   point o = origin();
    return grab_root(o.x + x, o.y + y, width, height);
 }
 
-Picture XClient::grab_screen()
+picture x_client::grab_screen()
 {
    return grab_root(0, 0, screen_width(), screen_height());
 }
 
-uint32_t XClient::pixel(int x, int y)
+uint32_t x_client::pixel(int x, int y)
 {
    return grab_area(x, y, 1, 1).at(0, 0);
 }
 
-::testing::AssertionResult XClient::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s,
-                                                   int tolerance)
+::testing::AssertionResult x_client::wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s,
+                                                    int tolerance)
 {
    uint32_t shown = 0;
    const bool arrived = wait_until(
@@ -587,9 +588,9 @@ uint32_t XClient::pixel(int x, int y)
    return failure;
 }
 
-bool XClient::wait_for_picture(const Picture &expected, double timeout_s, Picture *last)
+bool x_client::wait_for_picture(const picture &expected, double timeout_s, picture *last)
 {
-   Picture grabbed;
+   picture grabbed;
    bool ok = wait_until(
       [&] {
          grabbed = grab();
@@ -601,20 +602,20 @@ bool XClient::wait_for_picture(const Picture &expected, double timeout_s, Pictur
    return ok;
 }
 
-bool XClient::wait_for_stable_screen(double stable_s, double timeout_s, Picture *last)
+bool x_client::wait_for_stable_screen(double stable_s, double timeout_s, picture *last)
 {
-   Picture previous = grab();
-   auto since = Clock::now();
-   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(timeout_s));
+   picture previous = grab();
+   auto since = steady_clock::now();
+   const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(
+                                                  std::chrono::duration<double>(timeout_s));
    bool stable = false;
-   while (Clock::now() < deadline) {
+   while (steady_clock::now() < deadline) {
       sleep_for(0.02);
-      Picture now = grab();
+      picture now = grab();
       if (now != previous) {
          previous = std::move(now);
-         since = Clock::now();
-      } else if (seconds_between(since, Clock::now()) >= stable_s) {
+         since = steady_clock::now();
+      } else if (seconds_between(since, steady_clock::now()) >= stable_s) {
          stable = true;
          break;
       }
@@ -624,12 +625,12 @@ bool XClient::wait_for_stable_screen(double stable_s, double timeout_s, Picture 
    return stable;
 }
 
-CursorImage XClient::cursor()
+cursor_image x_client::cursor()
 {
    XFixesCursorImage *image = XFixesGetCursorImage(display_);
    if (!image)
       throw std::runtime_error("XClient: XFixesGetCursorImage failed");
-   CursorImage out;
+   cursor_image out;
    out.width = image->width;
    out.height = image->height;
    out.xhot = image->xhot;

@@ -22,20 +22,20 @@ namespace harness {
 // Xvfb on a free display (-displayfd), screen 1024x768x24, -nolisten tcp, -noreset.
 // Sets DISPLAY for this process (and so for its children and an in-process Allegro);
 // the destructor restores DISPLAY and stops exactly this Xvfb (SIGTERM, SIGKILL fallback).
-class XServer {
+class x_server {
   public:
-   struct Options {
+   struct server_options {
       int width = 1024;
       int height = 768;
       int depth = 24;
       bool set_display_env = true;
       double start_timeout_s = 15.0;
    };
-   XServer();
-   explicit XServer(Options options);  // throws std::runtime_error
-   ~XServer();
-   XServer(const XServer &) = delete;
-   XServer &operator=(const XServer &) = delete;
+   x_server();
+   explicit x_server(server_options options);  // throws std::runtime_error
+   ~x_server();
+   x_server(const x_server &) = delete;
+   x_server &operator=(const x_server &) = delete;
 
    const std::string &display() const { return display_; }  // ":5"
    int display_number() const { return number_; }
@@ -45,24 +45,24 @@ class XServer {
    void stop();
 
   private:
-   Options options_;
+   server_options options_;
    std::string dir_;
    std::string display_;
    int number_ = -1;
-   ChildProcess process_;
-   ScopedEnv env_;
+   child_process process_;
+   scoped_env env_;
 };
 
-struct Point {
+struct point {
    int x = 0;
    int y = 0;
-   bool operator==(const Point &o) const { return x == o.x && y == o.y; }
-   bool operator!=(const Point &o) const { return !(*this == o); }
+   bool operator==(const point &o) const { return x == o.x && y == o.y; }
+   bool operator!=(const point &o) const { return !(*this == o); }
 };
-std::ostream &operator<<(std::ostream &out, const Point &p);
+std::ostream &operator<<(std::ostream &out, const point &p);
 
 // The pointer's picture as the X server has it (XFixesGetCursorImage).
-struct CursorImage {
+struct cursor_image {
    int width = 0;
    int height = 0;
    int xhot = 0;
@@ -74,19 +74,19 @@ struct CursorImage {
    uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
    // RGB picture: fully transparent pixels become `transparent` (Allegro's mask colour,
    // magenta, by default), the others their colour with the premultiplication undone.
-   Picture picture(uint32_t transparent = 0xFF00FF) const;
+   picture to_picture(uint32_t transparent = 0xFF00FF) const;
    size_t opaque_pixels() const;  // alpha != 0
 };
 
 // One Xlib connection to the test's X server (DISPLAY by default).
 // Window coordinates are relative to the game window's top-left corner, as found by
 // find_window / wait_for_window; screen coordinates are the root window's.
-class XClient {
+class x_client {
   public:
-   explicit XClient(const std::string &display_name = "");  // throws if it cannot connect
-   ~XClient();
-   XClient(const XClient &) = delete;
-   XClient &operator=(const XClient &) = delete;
+   explicit x_client(const std::string &display_name = "");  // throws if it cannot connect
+   ~x_client();
+   x_client(const x_client &) = delete;
+   x_client &operator=(const x_client &) = delete;
 
    Display *display() const { return display_; }
    // Closes the connection now, before its X server is stopped on purpose: Xlib ends the whole
@@ -108,7 +108,7 @@ class XClient {
    // True while the found window still exists and is viewable.
    bool window_viewable();
    bool wait_for_window_gone(double timeout_s = 10.0);
-   Point origin();  // the window's top-left corner in screen coordinates
+   point origin();  // the window's top-left corner in screen coordinates
    int window_width() const { return width_; }
    int window_height() const { return height_; }
    std::string window_title();  // WM_NAME
@@ -123,8 +123,8 @@ class XClient {
    // most `step_px` pixels, `step_s` seconds apart, like a steady hand. The game polls the
    // mouse, so big jumps may skip past walls; this does not.
    void glide(int x, int y, int step_px = 4, double step_s = 0.01);
-   Point pointer();         // window coordinates (XQueryPointer)
-   Point pointer_screen();  // screen coordinates
+   point pointer();         // window coordinates (XQueryPointer)
+   point pointer_screen();  // screen coordinates
    bool wait_for_pointer(int x, int y, double timeout_s = 2.0);  // window coordinates
    // Waits until the pointer has not moved for quiet_s seconds. Allegro warps the real pointer
    // (XWarpPointer, from its background thread, ~0.01-0.15 s late) to its own mouse position:
@@ -145,24 +145,24 @@ class XClient {
    void tap_key(unsigned long keysym, int hold_ms = 100);  // held as long as a hand holds a key
 
    // --- screen (XGetImage of the root window) ---
-   Picture grab();                                          // the window's pixels
-   Picture grab_area(int x, int y, int width, int height);  // window coordinates
-   Picture grab_screen();                                   // the whole screen
+   picture grab();                                          // the window's pixels
+   picture grab_area(int x, int y, int width, int height);  // window coordinates
+   picture grab_screen();                                   // the whole screen
    uint32_t pixel(int x, int y);                            // window coordinates, 0xRRGGBB
    // For EXPECT_TRUE: on a timeout it names both colours and saves the window's picture.
    ::testing::AssertionResult wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0,
                                              int tolerance = 0);
    // Waits until the window shows `expected` (grabbing every 20 ms); `last` gets the last grab.
-   bool wait_for_picture(const Picture &expected, double timeout_s = 5.0, Picture *last = nullptr);
+   bool wait_for_picture(const picture &expected, double timeout_s = 5.0, picture *last = nullptr);
    // Waits until the window's pixels stop changing for `stable_s` seconds.
    bool wait_for_stable_screen(double stable_s = 0.2, double timeout_s = 5.0,
-                               Picture *last = nullptr);
+                               picture *last = nullptr);
 
    // --- pointer's picture (XFixes) ---
-   CursorImage cursor();
+   cursor_image cursor();
 
   private:
-   Picture grab_root(int x, int y, int width, int height);
+   picture grab_root(int x, int y, int width, int height);
    Display *display_ = nullptr;
    unsigned long window_ = 0;
    int width_ = 0;

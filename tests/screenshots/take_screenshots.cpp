@@ -26,19 +26,19 @@ int main(int argc, char **argv)
       return 2;
    }
    const std::string out = argv[1];
-   harness::XServer x_server;
-   harness::GameDriver game;
+   harness::x_server xvfb;
+   harness::game_driver game;
    const auto save = [&](const char *name) { game.x().grab().save_png(out + "/" + name); };
 
-   using harness::MenuButton;
-   if (!done(game.wait_for_menu()) || !done(game.light(MenuButton::start)))
+   using harness::menu_item;
+   if (!done(game.wait_for_menu()) || !done(game.light(menu_item::start)))
       return 1;
    save("menu.png");
-   if (!done(game.click(MenuButton::help)) ||
+   if (!done(game.click(menu_item::help)) ||
        !done(game.wait_for_screen(harness::help_screen(false), "help")))
       return 1;
    save("help.png");
-   if (!done(game.click_back()) || !done(game.click(MenuButton::start)))
+   if (!done(game.click_back()) || !done(game.click(menu_item::start)))
       return 1;
    for (int level = 1; level < level_count; ++level) {
       if (!done(game.wait_for_level(level)))

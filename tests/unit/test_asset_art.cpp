@@ -17,17 +17,17 @@
 
 namespace {
 
-using harness::Picture;
+using harness::picture;
 
 const uint32_t pink = 0xff00ff;
 
-Picture game_file(const std::string &file)
+picture game_file(const std::string &file)
 {
-   return Picture::load(std::string(GAME_DIR "/") + file);
+   return picture::load(std::string(GAME_DIR "/") + file);
 }
 
 // How many pixels of `colour` join the start point, 4-connected.
-long joined_to_start(const Picture &p, uint32_t colour)
+long joined_to_start(const picture &p, uint32_t colour)
 {
    std::vector<char> seen(p.pixels().size(), 0);
    std::queue<screen_point> queue;
@@ -55,7 +55,7 @@ long joined_to_start(const Picture &p, uint32_t colour)
 
 // The typical width: for every path pixel, the shorter of its horizontal and vertical runs of
 // path colour (across a stretch, whichever way it runs); the median of those.
-int median_width(const Picture &p, uint32_t colour)
+int median_width(const picture &p, uint32_t colour)
 {
    std::vector<int> across(p.pixels().size(), 0);
    for (int y = 0; y < p.height(); ++y)
@@ -96,7 +96,7 @@ TEST(AssetArt, EachLevelPathIsItsOwnColourInOnePieceOfItsWidth)
    std::vector<uint32_t> path_colours;
    for (int level = 0; level < level_count; ++level) {
       SCOPED_TRACE(levels[level].image_file);
-      const Picture p = game_file(levels[level].image_file);
+      const picture p = game_file(levels[level].image_file);
       const uint32_t colour = p.at(start_point.x, start_point.y);
       const long total = std::count(p.pixels().begin(), p.pixels().end(), colour);
       EXPECT_EQ(joined_to_start(p, colour), total)
@@ -118,7 +118,7 @@ TEST(AssetArt, LitButtonsAreOpaqueAllRoundTheirHotspots)
    buttons.push_back(back_button);
    for (const menu_button &button : buttons) {
       SCOPED_TRACE(button.lit_file);
-      const Picture p = game_file(button.lit_file);
+      const picture p = game_file(button.lit_file);
       const long transparent = std::count(p.pixels().begin(), p.pixels().end(), pink);
       EXPECT_LT(transparent, static_cast<long>(p.pixels().size())) << "no opaque pixels";
 

@@ -28,16 +28,16 @@ const std::string sound_dir = game_dir + "/SOUND/";
 
 // --- MIDI: what Allegro loaded, read event by event -----------------------------------------
 
-struct MidiTiming {
+struct midi_timing {
    double seconds = 0;         // to the last end-of-track, through the tempo map
    long first_note_tick = -1;  // earliest note-on of any track
 };
 
-MidiTiming time_midi(const MIDI &midi)
+midi_timing time_midi(const MIDI &midi)
 {
    std::map<long, long> tempo = {{0, 500000}};  // tick -> microseconds per quarter note
    long end = 0;
-   MidiTiming timing;
+   midi_timing timing;
    for (const auto &track : midi.track) {
       const unsigned char *p = track.data, *stop = track.data + track.len;
       long tick = 0;
@@ -81,13 +81,13 @@ MidiTiming time_midi(const MIDI &midi)
 
 // --- WAV: what Allegro loaded, as signed values in [-1, 1] -----------------------------------
 
-struct Wave {
+struct loaded_wave {
    int rate = 0;
    std::vector<double> samples;  // both channels interleaved if stereo
    double seconds() const { return rate ? static_cast<double>(samples.size()) / rate : 0; }
 };
 
-bool load_wave(const std::string &path, Wave *wave)
+bool load_wave(const std::string &path, loaded_wave *wave)
 {
    std::unique_ptr<SAMPLE, void (*)(SAMPLE *)> sample(load_wav(path.c_str()), destroy_sample);
    if (!sample)
@@ -148,20 +148,20 @@ using harness::read_file;
 TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   struct Case {
+   struct tune_case {
       const char *file;
       double shortest, longest;  // seconds
    };
-   const Case cases[] = {
+   const tune_case cases[] = {
       {"onestop.mid", 60, 90},   // level music, played once
       {"gameover.mid", 3, 5.5},  // a short sad phrase
    };
-   for (const Case &c : cases) {
+   for (const tune_case &c : cases) {
       SCOPED_TRACE(c.file);
       std::unique_ptr<MIDI, void (*)(MIDI *)> midi(load_midi((sound_dir + c.file).c_str()),
                                                    destroy_midi);
       ASSERT_TRUE(midi) << "load_midi cannot read " << sound_dir + c.file;
-      const MidiTiming timing = time_midi(*midi);
+      const midi_timing timing = time_midi(*midi);
       EXPECT_GE(timing.seconds, c.shortest) << "length in seconds";
       EXPECT_LE(timing.seconds, c.longest) << "length in seconds";
       EXPECT_EQ(timing.first_note_tick, 0) << "first note-on, in ticks from the start";
@@ -171,17 +171,17 @@ TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
 TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   struct Case {
+   struct effect_case {
       const char *file;
       double shortest, longest;  // seconds as recorded
    };
-   const Case cases[] = {
+   const effect_case cases[] = {
       {"complete.wav", 0.5, 2.0},  // the game plays it at double speed, cut after 1 s
       {"scary_sound.wav", 2.0, 3.0},
    };
-   for (const Case &c : cases) {
+   for (const effect_case &c : cases) {
       SCOPED_TRACE(c.file);
-      Wave wave;
+      loaded_wave wave;
       ASSERT_TRUE(load_wave(sound_dir + c.file, &wave))
          << "load_wav cannot read " << sound_dir + c.file;
       EXPECT_GE(wave.seconds(), c.shortest) << "length in seconds";
@@ -194,7 +194,7 @@ TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
 TEST(AssetSounds, JingleHoldsAClearMainNote)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   Wave wave;
+   loaded_wave wave;
    ASSERT_TRUE(load_wave(sound_dir + "complete.wav", &wave));
    ASSERT_GE(wave.seconds(), 1.0);
    // The held C6 from 0.3 s to 0.9 s as recorded; the game plays it an octave up.
@@ -209,7 +209,7 @@ TEST(AssetSounds, JingleHoldsAClearMainNote)
 TEST(AssetSounds, ScreamIsLoudWithoutClipping)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   Wave wave;
+   loaded_wave wave;
    ASSERT_TRUE(load_wave(sound_dir + "scary_sound.wav", &wave));
    ASSERT_FALSE(wave.samples.empty());
    const double top = decibels(peak(wave.samples));
@@ -249,7 +249,7 @@ TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
 {
    const std::string tool = game_dir + "/../tools/steadyhand-assets";
    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-   const harness::TempFolder scratch("steadyhand-sounds-");
+   const harness::temp_folder scratch("steadyhand-sounds-");
    const std::string &base = scratch.path();
    const std::string runs[] = {base + "/first", base + "/second"};
    for (const std::string &run : runs) {

@@ -74,10 +74,10 @@ std::map<std::string, std::set<std::string>> foreign_holders(const fs::path &fol
    // A build folder inside the tree under a name of its own, taken literally.
    if (build.rfind("..", 0) != 0)
       ignore += "|^\\./" + std::regex_replace(build, std::regex("[^A-Za-z0-9_/-]"), "\\$&") + "/";
-   harness::SpawnOptions options;
+   harness::spawn_options options;
    options.argv = {"licensecheck", "-r", "--machine", "--copyright", "-i", ignore, "."};
    options.working_dir = folder.string();
-   const harness::RunResult result = harness::run_program(options, 300.0);
+   const harness::run_result result = harness::run_program(options, 300.0);
    EXPECT_TRUE(result.status.ok()) << "licensecheck: " << result.status.describe();
 
    const std::vector<std::string> names = named_holders();
@@ -109,7 +109,7 @@ struct tree_case {
 
 TEST(CopyrightHolders, OnlyTheProjectAndWhatDebianCopyrightNames)
 {
-   harness::SpawnOptions look_up;
+   harness::spawn_options look_up;
    look_up.argv = {"/bin/sh", "-c", "command -v licensecheck"};
    if (!harness::run_program(look_up).status.ok())
       GTEST_SKIP() << "licensecheck is not installed (Debian package licensecheck)";

@@ -20,18 +20,18 @@
 #include "feedback.h"
 #include "harness.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::yes);
+STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
 namespace fs = std::filesystem;
-using harness::Clock;
+using harness::steady_clock;
 
 const double quiet = 0.003;  // RMS of what counts as silence; the null sink is exactly 0
 
-double seconds_since(Clock::time_point start)
+double seconds_since(steady_clock::time_point start)
 {
-   return harness::seconds_between(start, Clock::now());
+   return harness::seconds_between(start, steady_clock::now());
 }
 
 // What notes sound over `seconds` from sample `first`, whatever their exact timing: the
@@ -70,8 +70,8 @@ std::vector<double> notes_heard(const std::vector<float> &samples, size_t first,
 // How alike `reference` is to the notes heard over as many seconds from somewhere between
 // `from` and `to` (seconds into the sound), at best: the cosine of the two, 1 for the same
 // notes in the same balance.
-double best_likeness(const std::vector<double> &reference, const harness::Sound &sound, double from,
-                     double to, double seconds)
+double best_likeness(const std::vector<double> &reference, const harness::recorded_sound &sound,
+                     double from, double to, double seconds)
 {
    double best = 0;
    for (size_t first = static_cast<size_t>(from * sound.rate);
@@ -140,14 +140,14 @@ class Feedback : public ::testing::Test {
    // hand is done, keys are pressed until it returns, noted in `keys_needed`, so a faulty cue
    // fails the test instead of hanging it.
    void with_hand(const std::function<void()> &cue,
-                  const std::function<void(harness::XClient &)> &hand)
+                  const std::function<void(harness::x_client &)> &hand)
    {
       ready = false;
       started = false;
       returned = false;
       keys_needed = false;
       std::thread helper([&] {
-         harness::XClient other;
+         harness::x_client other;
          other.wait_for_window();
          ready = true;
          harness::wait_until([&] { return started.load(); }, 10.0);
@@ -158,46 +158,46 @@ class Feedback : public ::testing::Test {
          }
       });
       harness::wait_until([&] { return ready.load(); }, 10.0);
-      called_at = Clock::now();
+      called_at = steady_clock::now();
       started = true;
       cue();
-      returned_at = Clock::now();
+      returned_at = steady_clock::now();
       returned = true;
       helper.join();
    }
 
-   harness::XClient x;
+   harness::x_client x;
    std::string scratch;
    std::atomic<bool> ready{false};
    std::atomic<bool> started{false};
    std::atomic<bool> returned{false};
-   Clock::time_point called_at;
-   Clock::time_point returned_at;
+   steady_clock::time_point called_at;
+   steady_clock::time_point returned_at;
    bool keys_needed = false;
 };
 
 TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
 {
-   harness::Recording recording(harness::servers().sound());
+   harness::recording rec(harness::servers().sound());
    MIDI *music = nullptr;
-   const Clock::time_point first = Clock::now();
+   const steady_clock::time_point first = steady_clock::now();
    start_sound(&music);
    ASSERT_NE(music, nullptr) << "the level music did not load";
    MIDI *const loaded = music;
-   const auto onset = recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(first));
+   const auto onset = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(first));
    ASSERT_TRUE(onset) << "no music within 2 s of start_sound";
-   const double delay = *onset - recording.seconds_at(first);
+   const double delay = *onset - rec.seconds_at(first);
 
    harness::sleep_for(3.6 - seconds_since(first));
-   const Clock::time_point again = Clock::now();
+   const steady_clock::time_point again = steady_clock::now();
    start_sound(&music);
    EXPECT_EQ(music, loaded) << "the level music was loaded again";
    harness::sleep_for(2.0);
-   const Clock::time_point stop = Clock::now();
+   const steady_clock::time_point stop = steady_clock::now();
    stop_sound();
-   EXPECT_TRUE(recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(stop)))
+   EXPECT_TRUE(rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(stop)))
       << "music still playing 1.5 s after stop_sound";
-   const harness::Sound sound = recording.stop();
+   const harness::recorded_sound sound = rec.stop();
    destroy_midi(music);
 
    // The notes of the tune's first 0.4 s, a D major chord with the first note of the tune, come
@@ -221,12 +221,12 @@ TEST_F(Feedback, JinglePlaysAnOctaveUpForItsSecond)
 {
    const double recorded_pitch = file_pitch(jingle_file);
    ASSERT_GT(recorded_pitch, 0) << "cannot read SOUND/complete.wav";
-   harness::Recording recording(harness::servers().sound());
-   const Clock::time_point call = Clock::now();
+   harness::recording rec(harness::servers().sound());
+   const steady_clock::time_point call = steady_clock::now();
    completed_sound();
    const double call_seconds = seconds_since(call);
-   recording.wait_for_silence(0.5, quiet, 3.0, recording.seconds_at(call));
-   const harness::Sound sound = recording.stop();
+   rec.wait_for_silence(0.5, quiet, 3.0, rec.seconds_at(call));
+   const harness::recorded_sound sound = rec.stop();
 
    EXPECT_GT(call_seconds, 0.98);
    EXPECT_LT(call_seconds, 1.5);
@@ -247,16 +247,16 @@ TEST_F(Feedback, JinglePlaysAnOctaveUpForItsSecond)
 
 TEST_F(Feedback, JingleStopsTheLevelMusic)
 {
-   harness::Recording recording(harness::servers().sound());
+   harness::recording rec(harness::servers().sound());
    MIDI *music = nullptr;
-   const Clock::time_point music_start = Clock::now();
+   const steady_clock::time_point music_start = steady_clock::now();
    start_sound(&music);
-   ASSERT_TRUE(recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(music_start)))
+   ASSERT_TRUE(rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(music_start)))
       << "no music to stop";
    harness::sleep_for(0.5);
    completed_sound();
-   const Clock::time_point after = Clock::now();
-   EXPECT_TRUE(recording.wait_for_silence(1.0, quiet, 3.0, recording.seconds_at(after)))
+   const steady_clock::time_point after = steady_clock::now();
+   EXPECT_TRUE(rec.wait_for_silence(1.0, quiet, 3.0, rec.seconds_at(after)))
       << "sound goes on after the jingle's second";
    destroy_midi(music);
 }
@@ -265,15 +265,15 @@ TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
 {
    BITMAP *background = load_bitmap(levels[0].image_file, nullptr);
    ASSERT_NE(background, nullptr);
-   const harness::Picture before = harness::Picture::from_bitmap(background);
+   const harness::picture before = harness::picture::from_bitmap(background);
    // The first two levels' banners, one red each.
    for (const int level : {1, 2}) {
       SCOPED_TRACE("after level " + std::to_string(level));
       blit(background, screen, 0, 0, 0, 0, window_width, window_height);
       ASSERT_TRUE(x.wait_for_picture(before, 2.0));
       completed(levels[level - 1].banner_red);
-      const harness::Picture expected = harness::under_banner(before, level);
-      harness::Picture shown;
+      const harness::picture expected = harness::under_banner(before, level);
+      harness::picture shown;
       x.wait_for_picture(expected, 2.0, &shown);
       EXPECT_TRUE(harness::same_picture(
          shown, expected, harness::current_test_name() + "." + std::to_string(level)));
@@ -283,24 +283,24 @@ TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
 
 TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
 {
-   const harness::Picture expected = harness::game_over_screen();
+   const harness::picture expected = harness::game_over_screen();
 
-   harness::Recording recording(harness::servers().sound());
-   harness::Picture shown;
+   harness::recording rec(harness::servers().sound());
+   harness::picture shown;
    bool shown_in_time = false;
    bool waiting_at_key = false;
-   Clock::time_point key;
+   steady_clock::time_point key;
    with_hand([] { gameover(); },
-             [&](harness::XClient &hand) {
+             [&](harness::x_client &hand) {
                 shown_in_time = hand.wait_for_picture(expected, 2.5, &shown);
                 harness::sleep_for(1.5 - seconds_since(called_at));
                 waiting_at_key = !returned;
-                key = Clock::now();
+                key = steady_clock::now();
                 hand.tap_key(XK_space);
              });
    // Its notes take about 0.4 s to fade once stopped; the tune itself would go on to 4.8 s.
-   const bool silent_soon = recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(key));
-   const harness::Sound sound = recording.stop();
+   const bool silent_soon = rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(key));
+   const harness::recorded_sound sound = rec.stop();
 
    EXPECT_TRUE(shown_in_time);
    EXPECT_TRUE(harness::same_picture(shown, expected));
@@ -321,7 +321,7 @@ TEST_F(Feedback, GameOverEndsAtOnceOnAKeyAlreadyWaiting)
 {
    x.tap_key(XK_Return);
    ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
-   with_hand([] { gameover(); }, [](harness::XClient &) {});
+   with_hand([] { gameover(); }, [](harness::x_client &) {});
    EXPECT_FALSE(keys_needed) << "the waiting key did not end gameover";
    EXPECT_LT(harness::seconds_between(called_at, returned_at), 1.0);
    EXPECT_FALSE(keypressed()) << "the waiting key was left in the buffer";
@@ -341,7 +341,7 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
          ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
       }
       with_hand([] { gameover(); },
-                [&](harness::XClient &hand) {
+                [&](harness::x_client &hand) {
                    if (e.key_waiting)
                       return;
                    harness::sleep_for(1.5 - seconds_since(called_at));
@@ -349,17 +349,16 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
                 });
       EXPECT_FALSE(keys_needed) << "the key did not end gameover";
 
-      harness::Recording recording(harness::servers().sound());
+      harness::recording rec(harness::servers().sound());
       MIDI *music = nullptr;
-      const Clock::time_point start = Clock::now();
+      const steady_clock::time_point start = steady_clock::now();
       start_sound(&music);
-      const auto onset = recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(start));
+      const auto onset = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(start));
       // Stopped within its first notes, the synth can leave one sounding for good.
       harness::sleep_for(1.0);
-      const Clock::time_point stop = Clock::now();
+      const steady_clock::time_point stop = steady_clock::now();
       stop_sound();
-      const bool silent_soon =
-         recording.wait_for_silence(1.0, quiet, 2.5, recording.seconds_at(stop));
+      const bool silent_soon = rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(stop));
       destroy_midi(music);
       EXPECT_TRUE(onset) << "no level music within 2 s of start_sound";
       EXPECT_TRUE(silent_soon) << "music still playing 1.5 s after stop_sound";
@@ -370,54 +369,53 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
 
 TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSeconds)
 {
-   const harness::Picture picture = harness::scary_screen(false);
-   const harness::Picture with_contact = harness::scary_screen(true);
+   const harness::picture without_contact = harness::scary_screen(false);
+   const harness::picture with_contact = harness::scary_screen(true);
    ASSERT_FALSE(with_contact.empty());
 
    for (const bool key_while_waiting : {true, false}) {
       SCOPED_TRACE(key_while_waiting ? "key pressed during the 5 s" : "key pressed after the line");
       clear_to_color(screen, makecol(0, 0, 0));
-      harness::Recording recording(harness::servers().sound());
+      harness::recording rec(harness::servers().sound());
       bool picture_shown = false;
-      Clock::time_point picture_at;
+      steady_clock::time_point picture_at;
       std::optional<double> scream;
-      harness::Picture at_four_and_a_half;
-      harness::Picture last;
+      harness::picture at_four_and_a_half;
+      harness::picture last;
       bool line_shown = false;
-      Clock::time_point line_at;
+      steady_clock::time_point line_at;
       bool waiting_after_line = false;
-      Clock::time_point key;
+      steady_clock::time_point key;
       with_hand([] { scary(); },
-                [&](harness::XClient &hand) {
-                   picture_shown = hand.wait_for_picture(picture, 4.0);
-                   picture_at = Clock::now();
-                   scream =
-                      recording.wait_for_sound(0.02, 2.0, 0.005, recording.seconds_at(called_at));
+                [&](harness::x_client &hand) {
+                   picture_shown = hand.wait_for_picture(without_contact, 4.0);
+                   picture_at = steady_clock::now();
+                   scream = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(called_at));
                    if (key_while_waiting) {
                       harness::sleep_for(2.0 - seconds_since(called_at));
-                      key = Clock::now();
+                      key = steady_clock::now();
                       hand.tap_key(XK_space);
                    }
                    harness::sleep_for(4.5 - seconds_since(called_at));
                    at_four_and_a_half = hand.grab();
                    line_shown = hand.wait_for_picture(with_contact, 3.0, &last);
-                   line_at = Clock::now();
+                   line_at = steady_clock::now();
                    if (!key_while_waiting) {
                       harness::sleep_for(0.5);
                       waiting_after_line = !returned;
-                      key = Clock::now();
+                      key = steady_clock::now();
                       hand.tap_key(XK_space);
                    }
                 });
       const double returned_after = harness::seconds_between(called_at, returned_at);
-      const harness::Sound sound = recording.stop();
+      const harness::recorded_sound sound = rec.stop();
 
       EXPECT_TRUE(picture_shown) << "no scary picture within 4 s";
       ASSERT_TRUE(scream) << "no scream";
       // The picture is seen up to ~0.15 s late while the X server takes in the whole screen.
       EXPECT_GT(*scream - sound.seconds_at(picture_at), -0.25) << "scream before the picture";
       EXPECT_LT(*scream - sound.seconds_at(picture_at), 1.0) << "seconds from picture to scream";
-      EXPECT_TRUE(harness::same_picture(at_four_and_a_half, picture,
+      EXPECT_TRUE(harness::same_picture(at_four_and_a_half, without_contact,
                                         harness::current_test_name() + ".at_4.5s"));
       EXPECT_TRUE(line_shown);
       EXPECT_TRUE(
@@ -441,34 +439,34 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    fs::copy(GAME_DIR "/BITMAP", scratch + "/BITMAP", fs::copy_options::recursive);
    ASSERT_EQ(chdir(scratch.c_str()), 0);
 
-   harness::Recording recording(harness::servers().sound());
-   const Clock::time_point begin = Clock::now();
+   harness::recording rec(harness::servers().sound());
+   const steady_clock::time_point begin = steady_clock::now();
    MIDI *music = nullptr;
    start_sound(&music);
    EXPECT_EQ(music, nullptr);
 
-   const Clock::time_point jingle = Clock::now();
+   const steady_clock::time_point jingle = steady_clock::now();
    completed_sound();
    const double jingle_seconds = seconds_since(jingle);
    EXPECT_GT(jingle_seconds, 0.98);
    EXPECT_LT(jingle_seconds, 1.5);
 
-   const harness::Picture game_over = harness::game_over_screen();
+   const harness::picture game_over = harness::game_over_screen();
    bool game_over_shown = false;
    with_hand([] { gameover(); },
-             [&](harness::XClient &hand) {
+             [&](harness::x_client &hand) {
                 game_over_shown = hand.wait_for_picture(game_over, 4.0);
                 hand.tap_key(XK_Return);
              });
    EXPECT_TRUE(game_over_shown);
    EXPECT_FALSE(keys_needed) << "the key did not end gameover";
 
-   const harness::Picture scary_alone = harness::scary_screen(false);
-   const harness::Picture with_contact = harness::scary_screen(true);
+   const harness::picture scary_alone = harness::scary_screen(false);
+   const harness::picture with_contact = harness::scary_screen(true);
    bool scary_shown = false;
    bool contact_shown = false;
    with_hand([] { scary(); },
-             [&](harness::XClient &hand) {
+             [&](harness::x_client &hand) {
                 scary_shown = hand.wait_for_picture(scary_alone, 4.0);
                 hand.tap_key(XK_Return);
                 contact_shown = hand.wait_for_picture(with_contact, 6.0);
@@ -478,7 +476,7 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
    EXPECT_LT(harness::seconds_between(called_at, returned_at), 6.0);
 
-   const harness::Sound sound = recording.stop();
+   const harness::recorded_sound sound = rec.stop();
    EXPECT_LT(sound.peak(sound.seconds_at(begin)), quiet)
       << "sound with no sound files, loudest at "
       << sound.first_loud_time(sound.peak(sound.seconds_at(begin)) * 0.7, 0.001).value_or(-1)

@@ -7,7 +7,7 @@
 #include "harness.h"
 #include "menus.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -24,7 +24,7 @@ class HelpKeys : public ::testing::Test {
       clear_keybuf();
    }
 
-   harness::XClient x;
+   harness::x_client x;
 };
 
 TEST_F(HelpKeys, EscapeTakesTheOldestKey)

@@ -90,7 +90,7 @@ class InstalledFiles : public ::testing::Test {
    static void SetUpTestSuite()
    {
       stage_ = new std::string(harness::make_temp_dir("steadyhand-install-"));
-      install_ = new harness::RunResult(harness::install_build("/usr", *stage_ + "/root"));
+      install_ = new harness::run_result(harness::install_build("/usr", *stage_ + "/root"));
    }
 
    static void TearDownTestSuite()
@@ -110,11 +110,11 @@ class InstalledFiles : public ::testing::Test {
    static fs::path usr() { return fs::path(*stage_) / "root/usr"; }
 
    static std::string *stage_;
-   static harness::RunResult *install_;
+   static harness::run_result *install_;
 };
 
 std::string *InstalledFiles::stage_ = nullptr;
-harness::RunResult *InstalledFiles::install_ = nullptr;
+harness::run_result *InstalledFiles::install_ = nullptr;
 
 TEST_F(InstalledFiles, LayOutTheGameAsDebianGamesAre)
 {
@@ -166,7 +166,7 @@ TEST_F(InstalledFiles, LauncherNamesTheFinalFoldersNotTheStagingRoot)
                             "\nchecker='/usr/games/steadyhand-check'\n"})
       EXPECT_NE(launcher.find(line), std::string::npos) << line << " not in:\n" << launcher;
    EXPECT_EQ(launcher.find(*stage_), std::string::npos) << launcher;
-   const harness::RunResult syntax =
+   const harness::run_result syntax =
       run_merged({"sh", "-n", (usr() / "games/steadyhand").string()});
    EXPECT_TRUE(syntax.status.ok()) << syntax.out;
 }
@@ -174,7 +174,7 @@ TEST_F(InstalledFiles, LauncherNamesTheFinalFoldersNotTheStagingRoot)
 TEST_F(InstalledFiles, DesktopEntryPassesDesktopFileValidate)
 {
    const fs::path entry = usr() / "share/applications/steadyhand.desktop";
-   const harness::RunResult result = run_merged({"desktop-file-validate", entry.string()});
+   const harness::run_result result = run_merged({"desktop-file-validate", entry.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe();
    EXPECT_EQ(result.out, "");
    const std::string text = read_text(entry);
@@ -188,7 +188,7 @@ TEST_F(InstalledFiles, MetainfoPassesAppstreamValidate)
    // No one file passes --strict under both AppStream 0.16 (Debian 12), which calls
    // <developer> unknown, and 1.0 (Debian 13), which calls <developer_name> deprecated; both
    // say so in an info line only, so any error or warning line is a fault on either.
-   const harness::RunResult result =
+   const harness::run_result result =
       run_merged({"appstreamcli", "validate", "--no-net", metainfo.string()});
    EXPECT_TRUE(result.status.ok()) << result.status.describe() << "\n" << result.out;
    std::istringstream said(result.out);
@@ -236,17 +236,17 @@ TEST_F(InstalledFiles, ManualPagesPassMandocLintAndLexgrog)
    };
    for (const page_case &page : pages) {
       const fs::path file = usr() / "share/man/man6" / (std::string(page.name) + ".6.gz");
-      const harness::RunResult lint =
+      const harness::run_result lint =
          run_merged({"mandoc", "-T", "lint", "-W", "style", file.string()});
       EXPECT_TRUE(lint.status.ok()) << page.name << ": " << lint.status.describe();
       EXPECT_EQ(lint.out, "") << page.name;
 
-      const harness::RunResult whatis = run_merged({"lexgrog", file.string()});
+      const harness::run_result whatis = run_merged({"lexgrog", file.string()});
       EXPECT_TRUE(whatis.status.ok()) << whatis.out;
       EXPECT_NE(whatis.out.find("\"" + std::string(page.name) + " - "), std::string::npos)
          << whatis.out;
 
-      const harness::RunResult shown = run_merged({"gzip", "-dc", file.string()});
+      const harness::run_result shown = run_merged({"gzip", "-dc", file.string()});
       ASSERT_TRUE(shown.status.ok()) << shown.out;
       for (const std::string &text : page.says)
          EXPECT_NE(shown.out.find(text), std::string::npos)
@@ -359,10 +359,10 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
 TEST_F(InstalledFiles, LauncherQuotesItsFolders)
 {
    const std::string prefix = *stage_ + "/it's a game";
-   const harness::RunResult install = harness::install_build(prefix);
+   const harness::run_result install = harness::install_build(prefix);
    ASSERT_TRUE(install.status.ok()) << install.out;
 
-   const harness::RunResult game =
+   const harness::run_result game =
       run_merged({prefix + "/games/steadyhand"}, {}, *stage_, {"DISPLAY"});
    EXPECT_TRUE(game.status.exited && game.status.code == 1) << game.status.describe();
    EXPECT_EQ(game.out.find("BITMAP"), std::string::npos) << game.out;

@@ -28,17 +28,17 @@ namespace {
 const std::string tool = GAME_DIR "/../tools/steadyhand-check";
 const std::string usage_line = "usage: steadyhand-check [FOLDER]\n";
 
-struct ToolRun {
+struct tool_run {
    int code = -1;
    std::string out;
    std::string err;
 };
 
 // A temp folder holding a copy of the generated BITMAP/, removed with the object.
-class Fixture {
+class game_copy {
   public:
    // The fixtures are drawn and read at the depth the game and the tool load pictures at.
-   Fixture() : root_("steadyhand-check")
+   game_copy() : root_("steadyhand-check")
    {
       harness::start_allegro();
       fs::create_directory(game());
@@ -49,17 +49,17 @@ class Fixture {
    std::string picture(const std::string &name) const { return game() + "/BITMAP/" + name; }
 
    // Runs the tool with `args` from `working_dir` (the fixture's game folder when empty).
-   ToolRun run(const std::vector<std::string> &args, const std::string &working_dir = "") const
+   tool_run run(const std::vector<std::string> &args, const std::string &working_dir = "") const
    {
       const std::string err_path = root_.path() + "/stderr.txt";
       const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       EXPECT_GE(err_fd, 0);
-      harness::SpawnOptions options;
+      harness::spawn_options options;
       options.argv = {tool};
       options.argv.insert(options.argv.end(), args.begin(), args.end());
       options.working_dir = working_dir.empty() ? game() : working_dir;
       options.stderr_fd = err_fd;
-      const harness::RunResult result = harness::run_program(options, 60.0);
+      const harness::run_result result = harness::run_program(options, 60.0);
       close(err_fd);
       EXPECT_FALSE(result.timed_out);
       EXPECT_TRUE(result.status.exited) << result.status.describe();
@@ -67,22 +67,22 @@ class Fixture {
    }
 
   private:
-   harness::TempFolder root_;
+   harness::temp_folder root_;
 };
 
-struct LevelLine {
+struct level_line {
    int level;
    int width;
    int x, y;
 };
 
 // The report's lines for the levels, in the order printed.
-std::vector<LevelLine> level_lines(const std::string &out)
+std::vector<level_line> level_lines(const std::string &out)
 {
    static const std::regex line(
       R"(level (\d) \(BITMAP/[a-d]\.bmp\): route found, narrowest width (\d+) px at \((\d+), )"
       R"((\d+)\): twice the distance from there to the nearest wall pixel, less one)");
-   std::vector<LevelLine> found;
+   std::vector<level_line> found;
    for (std::sregex_iterator at(out.begin(), out.end(), line), end; at != end; ++at)
       found.push_back(
          {std::stoi((*at)[1]), std::stoi((*at)[2]), std::stoi((*at)[3]), std::stoi((*at)[4])});
@@ -110,11 +110,11 @@ int opposite(int colour)
 
 TEST(LevelCheck, GeneratedPicturesFitWithWidthsShrinkingLevelByLevel)
 {
-   Fixture fixture;
-   const ToolRun named = fixture.run({GAME_DIR});
+   game_copy fixture;
+   const tool_run named = fixture.run({GAME_DIR});
    EXPECT_EQ(named.code, 0);
    EXPECT_EQ(named.err, "");
-   const std::vector<LevelLine> levels = level_lines(named.out);
+   const std::vector<level_line> levels = level_lines(named.out);
    ASSERT_EQ(levels.size(), 4u) << named.out;
    for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(levels[i].level, i + 1);
@@ -129,14 +129,14 @@ TEST(LevelCheck, GeneratedPicturesFitWithWidthsShrinkingLevelByLevel)
    ASSERT_GE(named.out.size(), verdict.size());
    EXPECT_EQ(named.out.substr(named.out.size() - verdict.size()), verdict);
 
-   const ToolRun in_place = fixture.run({}, GAME_DIR);
+   const tool_run in_place = fixture.run({}, GAME_DIR);
    EXPECT_EQ(in_place.code, 0);
    EXPECT_EQ(in_place.out, named.out) << "with no FOLDER the working directory is checked";
 }
 
 // Level 1 drawn on a grey wall: a path pad around the start point and reference point, then the
 // case's way up in the same colour.
-struct WidthCase {
+struct width_case {
    const char *name;
    std::function<void(BITMAP *, int path)> draw;
    int width;
@@ -144,7 +144,7 @@ struct WidthCase {
    int left, top, right, bottom;  // where the narrowest place must be reported
 };
 
-const WidthCase width_cases[] = {
+const width_case width_cases[] = {
    {"a corridor 21 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 410, 499, path); }, 21, 0,
     390, 39, 410, 499},
    {"a corridor 20 wide", [](BITMAP *b, int path) { rectfill(b, 390, 0, 409, 499, path); }, 19, 0,
@@ -184,8 +184,8 @@ const WidthCase width_cases[] = {
 
 TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
 {
-   Fixture fixture;
-   for (const WidthCase &test : width_cases) {
+   game_copy fixture;
+   for (const width_case &test : width_cases) {
       SCOPED_TRACE(test.name);
       BITMAP *level = create_bitmap(800, 600);
       clear_to_color(level, makecol(64, 64, 64));
@@ -194,9 +194,9 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
       test.draw(level, path);
       save(fixture.picture("a.bmp"), level);
 
-      const ToolRun run = fixture.run({});
+      const tool_run run = fixture.run({});
       EXPECT_EQ(run.code, 0) << run.err;
-      const std::vector<LevelLine> levels = level_lines(run.out);
+      const std::vector<level_line> levels = level_lines(run.out);
       ASSERT_FALSE(levels.empty()) << run.out;
       ASSERT_EQ(levels[0].level, 1);
       EXPECT_NEAR(levels[0].width, test.width, test.tolerance)
@@ -211,33 +211,33 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
 
 // Each case breaks one thing in a copy of the generated pictures; the tool must name exactly
 // that fault, on one line.
-struct BrokenCase {
+struct broken_case {
    const char *name;
-   std::function<void(const Fixture &)> breakage;
+   std::function<void(const game_copy &)> breakage;
    const char *fault;
 };
 
-const BrokenCase broken_cases[] = {
-   {"no BITMAP folder", [](const Fixture &f) { fs::remove_all(f.game() + "/BITMAP"); },
+const broken_case broken_cases[] = {
+   {"no BITMAP folder", [](const game_copy &f) { fs::remove_all(f.game() + "/BITMAP"); },
     "BITMAP/: no such folder"},
-   {"a missing picture", [](const Fixture &f) { fs::remove(f.picture("help.bmp")); },
+   {"a missing picture", [](const game_copy &f) { fs::remove(f.picture("help.bmp")); },
     "BITMAP/help.bmp: missing"},
    {"a full picture of the wrong size",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *small = create_bitmap(640, 480);
        clear_to_color(small, makecol(20, 30, 40));
        save(f.picture("menu.bmp"), small);
     },
     "BITMAP/menu.bmp: 640 x 480 pixels, must be exactly 800 x 600"},
    {"a start point off the path colour",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *level = load(f.picture("b.bmp"));
        rectfill(level, 398, 568, 402, 572, opposite(getpixel(level, 400, 570)));
        save(f.picture("b.bmp"), level);
     },
     "BITMAP/b.bmp: the start point (400, 570) is not the path colour read at (429, 586)"},
    {"a wall across a level",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *level = load(f.picture("c.bmp"));
        rectfill(level, 0, 300, 799, 303, opposite(getpixel(level, 420, 580)));
        save(f.picture("c.bmp"), level);
@@ -245,7 +245,7 @@ const BrokenCase broken_cases[] = {
     "BITMAP/c.bmp: no route along the path colour leads from the start point (400, 570) up to "
     "the finish band (rows 0..38)"},
    {"a path running to the window's left, right and bottom edges below the finish band",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *level = load(f.picture("a.bmp"));
        const int path = getpixel(level, 404, 571);
        rectfill(level, 11, 200, 11, 210, path);
@@ -261,14 +261,14 @@ const BrokenCase broken_cases[] = {
     "BITMAP/a.bmp: the path comes within 12 px of the window's bottom edge at (400, 588); only "
     "the finish band (rows 0..38) may"},
    {"a button with no pink",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *button = load(f.picture("menu_help.bmp"));
        clear_to_color(button, makecol(200, 200, 200));
        save(f.picture("menu_help.bmp"), button);
     },
     "BITMAP/menu_help.bmp: no transparent pixels (pink, 255 0 255)"},
    {"a button that does not frame its hotspot",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *button = create_bitmap(100, 50);
        clear_to_color(button, makecol(255, 0, 255));
        save(f.picture("menu_exit.bmp"), button);
@@ -276,7 +276,7 @@ const BrokenCase broken_cases[] = {
     "BITMAP/menu_exit.bmp: placed at (273, 438) it covers x 273..372 y 438..487, which does not "
     "frame its hotspot x 279..526 y 444..517"},
    {"a button reaching past the window",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *button = create_bitmap(240, 80);
        clear_to_color(button, makecol(255, 0, 255));
        save(f.picture("menu_back.bmp"), button);
@@ -284,29 +284,29 @@ const BrokenCase broken_cases[] = {
     "BITMAP/menu_back.bmp: 240 x 80 pixels placed at (564, 520) reach past the 800 x 600 "
     "window"},
    {"a pointer whose tip is transparent",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        BITMAP *pointer = load(f.picture("cursor.bmp"));
        putpixel(pointer, 0, 0, makecol(255, 0, 255));
        save(f.picture("cursor.bmp"), pointer);
     },
     "BITMAP/cursor.bmp: its top-left pixel (0, 0), the pointer's tip, is transparent pink"},
-   {"a picture cut short", [](const Fixture &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
+   {"a picture cut short", [](const game_copy &f) { fs::resize_file(f.picture("d.bmp"), 500000); },
     "BITMAP/d.bmp: the file is cut short: its pixels do not fit in the file"},
    {"garbage in place of a picture",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        std::ofstream garbage(f.picture("scary.bmp"), std::ios::binary | std::ios::trunc);
        for (int i = 0; i < 200; ++i)
           garbage << "not a picture ";
     },
     "BITMAP/scary.bmp: the file is not a BMP picture"},
    {"a named pipe in place of a picture",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        fs::remove(f.picture("c.bmp"));
        ASSERT_EQ(mkfifo(f.picture("c.bmp").c_str(), 0644), 0);
     },
     "BITMAP/c.bmp: the file is a named pipe, not a regular file"},
    {"a link to itself in place of a picture",
-    [](const Fixture &f) {
+    [](const game_copy &f) {
        fs::remove(f.picture("menu.bmp"));
        fs::create_symlink("menu.bmp", f.picture("menu.bmp"));
     },
@@ -315,11 +315,11 @@ const BrokenCase broken_cases[] = {
 
 TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
 {
-   for (const BrokenCase &test : broken_cases) {
+   for (const broken_case &test : broken_cases) {
       SCOPED_TRACE(test.name);
-      Fixture fixture;
+      game_copy fixture;
       test.breakage(fixture);
-      const ToolRun run = fixture.run({});
+      const tool_run run = fixture.run({});
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.err, std::string(test.fault) + "\n");
    }
@@ -327,15 +327,15 @@ TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
 
 TEST(LevelCheck, FolderNamedInAnyLettersUnderAnyLocale)
 {
-   Fixture fixture;
+   game_copy fixture;
    const std::string accented =
       (fs::path(fixture.game()).parent_path() / "Niveaux \xC3\xA9t\xC3\xA9").string();
    fs::rename(fixture.game(), accented);
    for (const char *locale : {"C", "C.UTF-8"}) {
       SCOPED_TRACE(locale);
-      harness::ScopedEnv env;
+      harness::scoped_env env;
       env.set("LC_ALL", locale);
-      const ToolRun run = fixture.run({accented}, "/");
+      const tool_run run = fixture.run({accented}, "/");
       EXPECT_EQ(run.code, 0);
       EXPECT_EQ(run.err, "");
    }
@@ -344,17 +344,17 @@ TEST(LevelCheck, FolderNamedInAnyLettersUnderAnyLocale)
 
 TEST(LevelCheck, ReportThatCannotBeWrittenIsAFault)
 {
-   Fixture fixture;
+   game_copy fixture;
    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
    ASSERT_GE(full, 0);
    const std::string err_path = fixture.game() + "/../stderr.txt";
    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-   harness::SpawnOptions options;
+   harness::spawn_options options;
    options.argv = {tool, fixture.game()};
    options.stdout_fd = full;
    options.stderr_fd = err_fd;
-   harness::ChildProcess child(options);
-   const std::optional<harness::ExitStatus> status = child.wait(60.0);
+   harness::child_process child(options);
+   const std::optional<harness::exit_status> status = child.wait(60.0);
    close(full);
    close(err_fd);
    ASSERT_TRUE(status);
@@ -365,7 +365,7 @@ TEST(LevelCheck, ReportThatCannotBeWrittenIsAFault)
 
 TEST(LevelCheck, BadUsageExitsTwoAndHelpExitsZero)
 {
-   Fixture fixture;
+   game_copy fixture;
    const std::string a_file = fixture.picture("a.bmp");
    const struct {
       std::vector<std::string> args;
@@ -379,7 +379,7 @@ TEST(LevelCheck, BadUsageExitsTwoAndHelpExitsZero)
    };
    for (const auto &test : cases) {
       SCOPED_TRACE(test.args[0]);
-      const ToolRun run = fixture.run(test.args);
+      const tool_run run = fixture.run(test.args);
       EXPECT_EQ(run.code, test.code);
       EXPECT_EQ(run.out.substr(0, test.out_start.size()), test.out_start);
       EXPECT_EQ(run.out.empty(), test.out_start.empty());

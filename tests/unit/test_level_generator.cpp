@@ -37,22 +37,22 @@ const std::string tool = GAME_DIR "/../tools/steadyhand-levels";
 const std::string usage_line =
    "usage: steadyhand-levels [--seed N] [--difficulty easy|normal|hard] FOLDER\n";
 
-struct ToolRun {
+struct tool_run {
    int code = -1;
    std::string out;
    std::string err;
 };
 
-ToolRun run_tool(const std::vector<std::string> &args, const std::string &scratch)
+tool_run run_tool(const std::vector<std::string> &args, const std::string &scratch)
 {
    const std::string err_path = scratch + "/stderr.txt";
    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
    EXPECT_GE(err_fd, 0);
-   harness::SpawnOptions options;
+   harness::spawn_options options;
    options.argv = {tool};
    options.argv.insert(options.argv.end(), args.begin(), args.end());
    options.stderr_fd = err_fd;
-   const harness::RunResult result = harness::run_program(options, 120.0);
+   const harness::run_result result = harness::run_program(options, 120.0);
    close(err_fd);
    EXPECT_FALSE(result.timed_out);
    EXPECT_TRUE(result.status.exited) << result.status.describe();
@@ -151,7 +151,7 @@ bool send_record(int out, const pack_record &record)
 void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t last, int workers,
                  int out)
 {
-   harness::TempFolder folder("steadyhand-levels");
+   harness::temp_folder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    std::string fault;
    if (!generator::write_other_pictures(folder.path(), fault)) {
@@ -288,7 +288,7 @@ TEST(LevelGenerator, PackThatNeverPassesTheCheckerIsNotMade)
 {
    // Without the game's other pictures beside them, no pack passes the checker.
    harness::start_allegro();
-   harness::TempFolder folder("steadyhand-levels");
+   harness::temp_folder folder("steadyhand-levels");
    fs::create_directory(folder.path() + "/BITMAP");
    const generator::pack_outcome pack =
       generator::make_pack(5, generator::difficulty::normal, folder.path());
@@ -305,19 +305,19 @@ std::string bytes(const std::string &path)
 TEST(LevelGenerator, PicturesAreWrittenByteForByteAsTheLibrarysOwnWriterWritesThem)
 {
    harness::start_allegro();
-   harness::TempFolder folder("steadyhand-levels");
+   harness::temp_folder folder("steadyhand-levels");
    const std::string ours = folder.path() + "/ours.bmp", library = folder.path() + "/library.bmp";
    // Widths that leave each of the four paddings of a row, and a level's.
    for (int width : {1, 2, 3, 4, 37, 800}) {
-      art::Image image(width, 7);
-      for (std::size_t i = 0; i < image.px.size(); ++i)
-         image.px[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xffffff;
-      ASSERT_TRUE(art::save_picture(image, ours));
-      BITMAP *bitmap = create_bitmap_ex(32, image.w, image.h);
+      art::image drawn(width, 7);
+      for (std::size_t i = 0; i < drawn.px.size(); ++i)
+         drawn.px[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xffffff;
+      ASSERT_TRUE(art::save_picture(drawn, ours));
+      BITMAP *bitmap = create_bitmap_ex(32, drawn.w, drawn.h);
       ASSERT_NE(bitmap, nullptr);
-      for (int y = 0; y < image.h; ++y)
-         for (int x = 0; x < image.w; ++x) {
-            const art::Rgb c = image.at(x, y);
+      for (int y = 0; y < drawn.h; ++y)
+         for (int x = 0; x < drawn.w; ++x) {
+            const art::rgb c = drawn.at(x, y);
             putpixel(bitmap, x, y, makecol32(c.r, c.g, c.b));
          }
       PALETTE palette{};
@@ -347,7 +347,7 @@ std::vector<bool> path_pixels(const std::string &path, int level)
 
 TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 {
-   harness::TempFolder scratch("steadyhand-levels");
+   harness::temp_folder scratch("steadyhand-levels");
    const std::string first = scratch.path() + "/first", again = scratch.path() + "/again",
                      other = scratch.path() + "/other";
    ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", first}, scratch.path()).code, 0);
@@ -365,9 +365,9 @@ TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
 
 TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
 {
-   harness::TempFolder scratch("steadyhand-levels");
+   harness::temp_folder scratch("steadyhand-levels");
    const std::string picked = scratch.path() + "/picked", again = scratch.path() + "/again";
-   const ToolRun run = run_tool({picked}, scratch.path());
+   const tool_run run = run_tool({picked}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
    std::smatch seed;
    ASSERT_TRUE(std::regex_search(
@@ -383,9 +383,9 @@ TEST(LevelGenerator, WithoutSeedItPicksOneAndPrintsIt)
 
 TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 {
-   harness::TempFolder scratch("steadyhand-levels");
+   harness::temp_folder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/packs/7";
-   const ToolRun run = run_tool({"--seed", "7", "--difficulty", "easy", folder}, scratch.path());
+   const tool_run run = run_tool({"--seed", "7", "--difficulty", "easy", folder}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
    EXPECT_EQ(run.err, "");
    EXPECT_EQ(entries(folder), pack_entries) << "only the four pictures, no working folder left";
@@ -406,12 +406,12 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
 
 TEST(LevelGenerator, ReplacesOnlyTheFourLevelsOfAnExistingFolder)
 {
-   harness::TempFolder scratch("steadyhand-levels");
+   harness::temp_folder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/game";
    fs::create_directories(folder + "/BITMAP");
    std::ofstream(folder + "/BITMAP/menu.bmp") << "the player's own menu";
    std::ofstream(folder + "/BITMAP/b.bmp") << "an old level";
-   const ToolRun run = run_tool({"--seed", "11", folder}, scratch.path());
+   const tool_run run = run_tool({"--seed", "11", folder}, scratch.path());
    ASSERT_EQ(run.code, 0) << run.err;
    EXPECT_EQ(bytes(folder + "/BITMAP/menu.bmp"), "the player's own menu");
    EXPECT_EQ(bytes(folder + "/BITMAP/b.bmp").substr(0, 2), "BM");
@@ -435,11 +435,11 @@ TEST(LevelGenerator, StoppedMidwayItLeavesNothingBehind)
 {
    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(strsignal(signal_number));
-      harness::TempFolder scratch("steadyhand-levels");
+      harness::temp_folder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack";
-      harness::SpawnOptions options;
+      harness::spawn_options options;
       options.argv = {tool, "--seed", "1", folder};
-      harness::ChildProcess generator(options);
+      harness::child_process generator(options);
       // Stopped once it has drawn its first level, before it checks the pack.
       ASSERT_TRUE(harness::wait_until(
          [&] {
@@ -448,7 +448,7 @@ TEST(LevelGenerator, StoppedMidwayItLeavesNothingBehind)
          },
          60.0, 0.002));
       generator.send_signal(signal_number);
-      const std::optional<harness::ExitStatus> status = generator.wait(10.0);
+      const std::optional<harness::exit_status> status = generator.wait(10.0);
       ASSERT_TRUE(status) << "still running";
       EXPECT_FALSE(status->exited) << status->describe();
       EXPECT_EQ(status->signal, signal_number) << status->describe();
@@ -491,13 +491,13 @@ TEST(LevelGenerator, RefusesToWriteOverAnythingButRegularFiles)
 {
    for (const refusal_case &c : refusal_cases) {
       SCOPED_TRACE(c.name);
-      harness::TempFolder scratch("steadyhand-levels");
+      harness::temp_folder scratch("steadyhand-levels");
       const std::string folder = scratch.path() + "/pack",
                         elsewhere = scratch.path() + "/elsewhere";
       fs::create_directory(elsewhere);
       c.set_up(folder, elsewhere);
       const std::vector<std::string> before = entries(scratch.path());
-      const ToolRun run = run_tool({"--seed", "3", folder}, scratch.path());
+      const tool_run run = run_tool({"--seed", "3", folder}, scratch.path());
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.err, "steadyhand-levels: " + folder + c.fault + "\n");
       EXPECT_EQ(entries(scratch.path()), before) << "nothing written, nothing left behind";
@@ -511,7 +511,7 @@ struct usage_case {
 
 TEST(LevelGenerator, BadUsageExitsTwoWithTheUsageLineAndHelpExitsZero)
 {
-   harness::TempFolder scratch("steadyhand-levels");
+   harness::temp_folder scratch("steadyhand-levels");
    const std::string folder = scratch.path() + "/pack";
    const usage_case cases[] = {
       {{}, "no FOLDER given"},
@@ -526,13 +526,13 @@ TEST(LevelGenerator, BadUsageExitsTwoWithTheUsageLineAndHelpExitsZero)
       {{folder, folder + "2"}, "one FOLDER only"},
    };
    for (const usage_case &c : cases) {
-      const ToolRun run = run_tool(c.args, scratch.path());
+      const tool_run run = run_tool(c.args, scratch.path());
       EXPECT_EQ(run.code, 2) << c.fault;
       EXPECT_EQ(run.err, std::string("steadyhand-levels: ") + c.fault + "\n" + usage_line);
       EXPECT_EQ(run.out, "");
    }
    EXPECT_FALSE(fs::exists(folder)) << "bad usage writes nothing";
-   const ToolRun help = run_tool({"--help"}, scratch.path());
+   const tool_run help = run_tool({"--help"}, scratch.path());
    EXPECT_EQ(help.code, 0);
    EXPECT_EQ(help.out.substr(0, usage_line.size()), usage_line);
    EXPECT_EQ(help.err, "");

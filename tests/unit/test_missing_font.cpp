@@ -30,7 +30,7 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
    for (const tool_case &c : cases) {
       SCOPED_TRACE(c.tool);
       const std::string out = harness::make_temp_dir("steadyhand-missing-font");
-      harness::SpawnOptions hidden;
+      harness::spawn_options hidden;
       // An empty folder mounted over the fonts' one, seen by the tool alone.
       hidden.argv = {"unshare",
                      "--mount",
@@ -42,8 +42,8 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
                      tools + c.tool};
       hidden.argv.insert(hidden.argv.end(), c.options.begin(), c.options.end());
       hidden.argv.push_back(out);
-      hidden.stderr_fd = harness::SpawnOptions::kDevNull;
-      const harness::RunResult run = harness::run_program(hidden, 60.0);
+      hidden.stderr_fd = harness::spawn_options::dev_null;
+      const harness::run_result run = harness::run_program(hidden, 60.0);
       if (run.status.exited && (run.status.code == 77 || run.out.empty()))
          GTEST_SKIP() << "no mount namespace here to hide the fonts in";
       EXPECT_EQ(run.status.describe(), "exit code 1");

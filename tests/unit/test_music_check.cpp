@@ -26,7 +26,7 @@ namespace {
 using harness::read_file;
 
 // The tune written to a file of its own name in `folder`.
-std::string write_tune(const harness::TempFolder &folder, const tunes::named_tune &tune)
+std::string write_tune(const harness::temp_folder &folder, const tunes::named_tune &tune)
 {
    const std::string file = folder.path() + "/" + tune.name;
    std::ofstream(file, std::ios::binary) << tune.content;
@@ -36,7 +36,7 @@ std::string write_tune(const harness::TempFolder &folder, const tunes::named_tun
 TEST(MusicCheck, BrokenTunesAreRefusedInSilence)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   const harness::TempFolder folder("steadyhand-tunes-");
+   const harness::temp_folder folder("steadyhand-tunes-");
    for (const tunes::named_tune &tune : tunes::broken()) {
       SCOPED_TRACE(tune.name);
       EXPECT_FALSE(music_plays_safely(tune.content)) << "the walk accepts it";
@@ -54,7 +54,7 @@ TEST(MusicCheck, BrokenTunesAreRefusedInSilence)
 TEST(MusicCheck, GameTunesAndStandardFilesAreAcceptedAndLoad)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
-   const harness::TempFolder folder("steadyhand-tunes-");
+   const harness::temp_folder folder("steadyhand-tunes-");
    std::vector<std::string> files;
    for (const char *own : {"onestop.mid", "gameover.mid"})
       files.push_back(std::string(GAME_DIR) + "/SOUND/" + own);

@@ -69,7 +69,7 @@ std::set<std::string> generated_by_build()
 // Runs a step of the build under the environment, with its umask; empty when it succeeded.
 std::string run_step(const build_env &env, const std::vector<std::string> &argv)
 {
-   harness::SpawnOptions options;
+   harness::spawn_options options;
    options.argv = {"/bin/sh", "-c", std::string("umask ") + env.umask + " && exec \"$@\" 2>&1",
                    "sh"};
    options.argv.insert(options.argv.end(), argv.begin(), argv.end());
@@ -78,7 +78,7 @@ std::string run_step(const build_env &env, const std::vector<std::string> &argv)
       options.env["SOURCE_DATE_EPOCH"] = env.source_date_epoch;
    else
       options.unset_env = {"SOURCE_DATE_EPOCH"};
-   const harness::RunResult result = harness::run_program(options, 120.0);
+   const harness::run_result result = harness::run_program(options, 120.0);
    return result.status.ok() ? "" : argv[0] + ": " + result.status.describe() + "\n" + result.out;
 }
 
@@ -106,9 +106,9 @@ std::string first_difference(const std::string &a, const std::string &b)
 // The build takes the tool's outputs from its list: the list must be what it makes.
 TEST(ReproducibleAssets, ListNamesExactlyTheFilesTheToolMakes)
 {
-   harness::SpawnOptions list;
+   harness::spawn_options list;
    list.argv = {ASSETS_TOOL, "--list"};
-   const harness::RunResult listed = harness::run_program(list, 30.0);
+   const harness::run_result listed = harness::run_program(list, 30.0);
    ASSERT_TRUE(listed.status.ok()) << listed.status.describe();
    std::set<std::string> names;
    std::istringstream lines(listed.out);
@@ -116,7 +116,7 @@ TEST(ReproducibleAssets, ListNamesExactlyTheFilesTheToolMakes)
       names.insert(line);
 
    const fs::path game = harness::make_temp_dir("steadyhand-list-");
-   harness::SpawnOptions make;
+   harness::spawn_options make;
    make.argv = {ASSETS_TOOL, game.string()};
    ASSERT_TRUE(harness::run_program(make, 120.0).status.ok());
    std::set<std::string> made;

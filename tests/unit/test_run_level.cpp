@@ -17,7 +17,7 @@
 #include "input_queue.h"
 #include "levels.h"
 
-STEADYHAND_TEST_SERVERS(harness::WithSound::no);
+STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 
 namespace {
 
@@ -52,7 +52,7 @@ void hold_run_thread(int)
 }
 
 // Holds `run_thread` until the library reports the pointer at `last`, the end of `moves`.
-void moves_while_held(harness::XClient &hand, pthread_t run_thread,
+void moves_while_held(harness::x_client &hand, pthread_t run_thread,
                       const std::vector<screen_point> &moves, double timeout_s)
 {
    struct sigaction hold = {};
@@ -99,13 +99,13 @@ class RunLevel : public ::testing::Test {
    // Runs the level while `player` steers from another thread once the pointer stands on the
    // start point. A run the player leaves going is ended with Escape, noted in
    // `escape_needed`, so a faulty run fails the test instead of hanging it.
-   bool play(int counter, const std::function<void(harness::XClient &)> &player)
+   bool play(int counter, const std::function<void(harness::x_client &)> &player)
    {
       move_away_from_start();
       run_over = false;
       escape_needed = false;
       std::thread steering([&] {
-         harness::XClient hand;
+         harness::x_client hand;
          hand.wait_for_window();
          if (hand.wait_for_pointer(start_point.x, start_point.y, 5.0) &&
              hand.wait_for_pointer_still(0.1, 2.0))
@@ -146,7 +146,7 @@ class RunLevel : public ::testing::Test {
       return image;
    }
 
-   harness::XClient x;
+   harness::x_client x;
    std::string fixture_dir;
    std::atomic<bool> run_over{false};
    bool escape_needed = false;
@@ -163,19 +163,19 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       const auto route = hand_route(image, start_point, finish_row, label_box);
       ASSERT_FALSE(route.empty()) << "no route along the path of " << file;
 
-      harness::Picture shown;
-      harness::Point start_seen;
-      const bool finished = play(counter, [&](harness::XClient &hand) {
+      harness::picture shown;
+      harness::point start_seen;
+      const bool finished = play(counter, [&](harness::x_client &hand) {
          start_seen = hand.pointer();
          shown = hand.grab();
          walk_route(hand, route);
       });
       EXPECT_TRUE(finished);
       EXPECT_FALSE(escape_needed);
-      EXPECT_EQ(start_seen, (harness::Point{start_point.x, start_point.y}));
+      EXPECT_EQ(start_seen, (harness::point{start_point.x, start_point.y}));
 
       // The screen is the level image with the label in its box, blue glyphs on orange.
-      harness::Picture expected = harness::Picture::from_bitmap(image);
+      harness::picture expected = harness::picture::from_bitmap(image);
       size_t blue = 0;
       size_t orange = 0;
       for (int y = label_box.top; y <= label_box.bottom; ++y) {
@@ -199,13 +199,13 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
 {
    // The same fixture for every level: only the label tells them apart. A wall in the
    // bottom-left corner lets the player end each run.
-   harness::Picture boxes[4];
+   harness::picture boxes[4];
    for (int counter = 0; counter < 4; ++counter) {
       BITMAP *image = filled_level(path_green);
       rectfill(image, 0, 580, 50, last_row, makecol(64, 64, 64));
       write_level(counter, image);
       destroy_bitmap(image);
-      play(counter, [&](harness::XClient &hand) {
+      play(counter, [&](harness::x_client &hand) {
          boxes[counter] = hand.grab_area(label_box.left, label_box.top, label_width, label_height);
          hand.move(10, 590);
       });
@@ -229,7 +229,7 @@ TEST_F(RunLevel, FinishBandEndsAtTheFinishRowInEveryColumn)
       write_level(0, image);
       destroy_bitmap(image);
       bool running_below = false;
-      const bool finished = play(0, [&](harness::XClient &hand) {
+      const bool finished = play(0, [&](harness::x_client &hand) {
          hand.move(column, finish_row + 1);
          running_below = still_running();
          hand.move(column, finish_row);
@@ -254,7 +254,7 @@ TEST_F(RunLevel, ColourOneUnitOffThePathEndsTheRun)
       rectfill(image, 300, 300, 500, 320, makecol(c.rgb >> 16, (c.rgb >> 8) & 255, c.rgb & 255));
       write_level(0, image);
       destroy_bitmap(image);
-      const bool finished = play(0, [&](harness::XClient &hand) {
+      const bool finished = play(0, [&](harness::x_client &hand) {
          hand.move(400, 310);
          harness::sleep_for(0.15);
          hand.move(400, 20);
@@ -306,7 +306,7 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
          rectfill(image, wall.left, wall.top, wall.right, wall.bottom, makecol(64, 64, 64));
       write_level(0, image);
       destroy_bitmap(image);
-      const bool finished = play(0, [&](harness::XClient &hand) { walk_route(hand, c.moves); });
+      const bool finished = play(0, [&](harness::x_client &hand) { walk_route(hand, c.moves); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -352,7 +352,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       destroy_bitmap(image);
       ASSERT_TRUE(planned);
       ASSERT_EQ(chdir(folder.c_str()), 0);
-      const bool finished = play(c.counter, [&](harness::XClient &h) { walk_route(h, steps); });
+      const bool finished = play(c.counter, [&](harness::x_client &h) { walk_route(h, steps); });
       EXPECT_EQ(finished, c.finished);
       EXPECT_FALSE(escape_needed) << "the run did not end by itself";
    }
@@ -382,7 +382,7 @@ TEST_F(RunLevel, EscapeComesFirst)
    // a key and a move sent together land in one input batch, and in which order the run sees
    // them, is a race inside the library's input thread, so the key is held until the library
    // reports it before the pointer moves.
-   const bool finished_in_band = play(0, [&](harness::XClient &hand) {
+   const bool finished_in_band = play(0, [&](harness::x_client &hand) {
       hand.key_down(XK_Escape);
       harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
       hand.move(100, 20);
@@ -409,14 +409,14 @@ TEST_F(RunLevel, ReferenceColourIsReadAtTheLevelsOwnPoint)
       putpixel(image, c.reference.x, c.reference.y, makecol(10, 200, 10));
       write_level(c.counter, image);
       destroy_bitmap(image);
-      EXPECT_FALSE(play(c.counter, [](harness::XClient &) {}));
+      EXPECT_FALSE(play(c.counter, [](harness::x_client &) {}));
       EXPECT_FALSE(escape_needed) << "the start point was taken for path";
    }
    BITMAP *image = filled_level(wall_grey);
    putpixel(image, start_point.x, start_point.y, makecol(10, 200, 10));
    write_level(3, image);
    destroy_bitmap(image);
-   EXPECT_FALSE(play(3, [](harness::XClient &) {}));
+   EXPECT_FALSE(play(3, [](harness::x_client &) {}));
    EXPECT_TRUE(escape_needed) << "level 4 did not take its path colour at the start point";
 }
 
@@ -431,7 +431,7 @@ TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
       write_level(0, image);
       destroy_bitmap(image);
       ::testing::AssertionResult shown = ::testing::AssertionFailure();
-      const bool finished = play(0, [&](harness::XClient &hand) {
+      const bool finished = play(0, [&](harness::x_client &hand) {
          shown = hand.wait_for_pixel(400, 300, rgb, 2.0);
          hand.move(400, 30);
       });
@@ -471,7 +471,7 @@ TEST_F(RunLevel, EveryReportIsJudgedThoughTheRunWasHeld)
       destroy_bitmap(image);
       const input_counts before = count_reports();
       const pthread_t run_thread = pthread_self();
-      const bool finished = play(0, [&](harness::XClient &hand) {
+      const bool finished = play(0, [&](harness::x_client &hand) {
          moves_while_held(hand, run_thread, c.moves, 120.0);
          if (c.on_to_band)
             hand.move(c.moves.back().x, 30);

@@ -15,14 +15,14 @@ void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_wi
                    double fill_top, double fill_bottom);
 
 // The pictures, each drawn by its part.
-Image draw_level(int number);  // 1 .. 4
-Image draw_menu();
+image draw_level(int number);  // 1 .. 4
+image draw_menu();
 // A lit button cut from the menu or help picture drawn once, not drawn again for each button.
-Image draw_menu_highlight(const Image &menu, int button);  // 0 Start, 1 Help, 2 Exit
-Image draw_help();
-Image draw_help_back_highlight(const Image &help);
-Image draw_cursor();
-Image draw_scary();
+image draw_menu_highlight(const image &menu, int button);  // 0 Start, 1 Help, 2 Exit
+image draw_help();
+image draw_help_back_highlight(const image &help);
+image draw_cursor();
+image draw_scary();
 
 // Draws the game's pictures, or all but its levels, and writes each under game_dir where
 // layout.h places it; the fonts must be open. Gives the paths it could not write.

@@ -26,24 +26,24 @@ constexpr double grid = 256;
 constexpr double pi = 3.14159265358979323846;
 constexpr double tile_left = 12, tile_top = 12, tile_size = 232, tile_radius = 46;
 
-struct Curve {
+struct curve {
    double x1, y1, x2, y2, x3, y3;  // control points and end, after the previous end
 };
 
 constexpr double path_start_x = 146, path_start_y = 204;
-const Curve path_curves[] = {
+const curve path_curves[] = {
    {146, 176, 72, 190, 72, 156},
    {72, 122, 184, 134, 184, 100},
    {184, 70, 112, 82, 112, 56},
    {112, 40, 112, 20, 112, 4},
 };
 // The same colours as the menu's trail, one per level.
-const Rgb level_colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
+const rgb level_colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
 
 void add_path(cairo_t *cr)
 {
    cairo_move_to(cr, path_start_x, path_start_y);
-   for (const Curve &c : path_curves)
+   for (const curve &c : path_curves)
       cairo_curve_to(cr, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
 }
 
@@ -60,7 +60,7 @@ void tile(cairo_t *cr, int size)
 
    // Stars and the chequered finish only where there are pixels enough to show them.
    if (size >= 48) {
-      Random random(0x1c0a2);
+      random_source random(0x1c0a2);
       for (int i = 0; i < 40; ++i) {
          const double x = random.range(tile_left, tile_left + tile_size);
          const double y = random.range(tile_top, tile_top + tile_size);
@@ -73,7 +73,7 @@ void tile(cairo_t *cr, int size)
       const double square = 14;
       for (int row = 0; row < 2; ++row) {
          for (int column = 0; column * square < tile_size; ++column) {
-            set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+            set_colour(cr, (row + column) % 2 ? rgb{245, 245, 245} : rgb{20, 20, 24});
             cairo_rectangle(cr, tile_left + column * square, tile_top + 12 + row * square, square,
                             square);
             cairo_fill(cr);
@@ -113,7 +113,7 @@ void path(cairo_t *cr, int size)
    // Each stretch in its level's colour, butted against the next.
    double x = path_start_x, y = path_start_y;
    for (std::size_t i = 0; i < std::size(path_curves); ++i) {
-      const Curve &c = path_curves[i];
+      const curve &c = path_curves[i];
       cairo_set_line_cap(cr, i == 0 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
       cairo_move_to(cr, x, y);
       cairo_curve_to(cr, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
@@ -149,9 +149,9 @@ constexpr int opaque_from = 128;
 
 int write_window_icon(const std::string &path, int size)
 {
-   art::Canvas canvas(size, size);
-   art::draw_icon(canvas.cr(), size);
-   cairo_surface_flush(canvas.surface());
+   art::canvas sheet(size, size);
+   art::draw_icon(sheet.cr(), size);
+   cairo_surface_flush(sheet.surface());
 
    // The pixels as 0xRRGGBB, zero where see-through; the mask as an X bitmap: rows of whole bytes,
    // the first pixel of each byte in its lowest bit.
@@ -160,8 +160,8 @@ int write_window_icon(const std::string &path, int size)
    std::vector<unsigned> mask(static_cast<std::size_t>(mask_row) * size, 0);
    for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
-         const bool opaque = canvas.alpha(x, y) >= art::opaque_from;
-         const art::Rgb c = canvas.rgb(x, y);
+         const bool opaque = sheet.alpha(x, y) >= art::opaque_from;
+         const art::rgb c = sheet.colour_at(x, y);
          pixels.push_back(opaque ? static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b) : 0);
          if (opaque)
             mask[static_cast<std::size_t>(y) * mask_row + x / 8] |= 1u << (x % 8);
@@ -205,10 +205,10 @@ int write_icons(const std::string &icon_dir, const std::vector<int> &sizes)
       std::error_code error;
       std::filesystem::create_directories(folder, error);
       const std::string path = folder + "/steadyhand.png";
-      art::Canvas canvas(size, size);
-      art::draw_icon(canvas.cr(), size);
-      cairo_surface_flush(canvas.surface());
-      if (cairo_surface_write_to_png(canvas.surface(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
+      art::canvas sheet(size, size);
+      art::draw_icon(sheet.cr(), size);
+      cairo_surface_flush(sheet.surface());
+      if (cairo_surface_write_to_png(sheet.surface(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
          std::fprintf(stderr, "steadyhand-assets: cannot write %s\n", path.c_str());
          ++failures;
       }

@@ -8,11 +8,11 @@
 
 namespace midi {
 
-constexpr std::uint32_t kTicksPerQuarter = 480;
+constexpr std::uint32_t ticks_per_quarter = 480;
 
-class Track {
+class track {
   public:
-   explicit Track(const std::string &name);
+   explicit track(const std::string &name);
 
    void tempo(std::uint32_t tick, double quarters_per_minute);
    void time_signature(std::uint32_t tick, int numerator, int denominator_power_of_two);
@@ -28,18 +28,18 @@ class Track {
    std::vector<std::uint8_t> encode() const;
 
   private:
-   struct Event {
+   struct timed_event {
       std::uint32_t tick;
       int rank;  // order among events at the same tick: note-offs, then set-up, then note-ons
       std::vector<std::uint8_t> bytes;
    };
    void add(std::uint32_t tick, int rank, std::vector<std::uint8_t> bytes);
 
-   std::vector<Event> events_;
+   std::vector<timed_event> events_;
    std::uint32_t end_ = 0;
 };
 
 // Writes the tracks as a format 1 file; false if the file cannot be written whole.
-bool write_file(const std::string &path, const std::vector<Track> &tracks);
+bool write_file(const std::string &path, const std::vector<track> &tracks);
 
 }  // namespace midi

@@ -12,12 +12,12 @@ namespace art {
 std::vector<std::string> write_game_pictures(const std::string &game_dir, bool with_levels)
 {
    // The menu and the help screen are drawn once, each under its buttons' lit sprites.
-   const Image menu = draw_menu();
-   const Image help = draw_help();
+   const image menu = draw_menu();
+   const image help = draw_help();
    struct drawing {
       const char *file;
       bool level;
-      std::function<Image()> draw;
+      std::function<image()> draw;
    };
    const drawing drawings[] = {
       {menu_picture, false, [&] { return menu; }},

@@ -18,12 +18,12 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double route_start_x = (start_pad.left + start_pad.right + 1) / 2.0,
                  route_start_y = start_pad.top + 8;
 
-struct Point {
+struct point {
    double x, y;
 };
 
 // A corner of the route; the stretch that ends here may wave across its line.
-struct Waypoint {
+struct waypoint {
    double x, y;
    double wave_amplitude = 0;
    int half_waves = 0;
@@ -31,19 +31,19 @@ struct Waypoint {
 
 // A built-in level: its look, and its route's hand-placed corners, the path's width, how round
 // its corners are and its kerb.
-struct Level {
+struct built_in_level {
    level_theme look;
    double width;
    double radius;
    double kerb;
-   std::vector<Waypoint> route;
+   std::vector<waypoint> route;
    std::uint32_t seed;  // of its background's details
 };
 
 // ---------------------------------------------------------------------------------------------
 // Route geometry: straight stretches (optionally waving), corners rounded by quadratic curves.
 
-std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius)
+std::vector<point> trace_route(const std::vector<waypoint> &route, double radius)
 {
    const std::size_t n = route.size();
    std::vector<double> cut(n, 0.0);
@@ -60,13 +60,13 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
       cut[i] = std::min({radius * std::tan(std::min(turn, 2.6) / 2), 0.48 * lin, 0.48 * lout});
    }
 
-   std::vector<Point> points = {{route[0].x, route[0].y}};
+   std::vector<point> points = {{route[0].x, route[0].y}};
    for (std::size_t i = 1; i < n; ++i) {
       const double len = length(i - 1, i);
       const double dx = (route[i].x - route[i - 1].x) / len,
                    dy = (route[i].y - route[i - 1].y) / len;
-      const Point a = {route[i - 1].x + dx * cut[i - 1], route[i - 1].y + dy * cut[i - 1]};
-      const Point b = {route[i].x - dx * cut[i], route[i].y - dy * cut[i]};
+      const point a = {route[i - 1].x + dx * cut[i - 1], route[i - 1].y + dy * cut[i - 1]};
+      const point b = {route[i].x - dx * cut[i], route[i].y - dy * cut[i]};
       const double straight = std::hypot(b.x - a.x, b.y - a.y);
       const int steps = std::max(2, static_cast<int>(straight / 2));
       for (int k = 1; k <= steps; ++k) {
@@ -81,7 +81,7 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
       }
       if (i + 1 < n && cut[i] > 0) {
          const double lout = length(i, i + 1);
-         const Point c = {route[i].x + (route[i + 1].x - route[i].x) / lout * cut[i],
+         const point c = {route[i].x + (route[i + 1].x - route[i].x) / lout * cut[i],
                           route[i].y + (route[i + 1].y - route[i].y) / lout * cut[i]};
          const int corner_steps = 24;
          for (int k = 1; k <= corner_steps; ++k) {
@@ -97,17 +97,17 @@ std::vector<Point> trace_route(const std::vector<Waypoint> &route, double radius
 // ---------------------------------------------------------------------------------------------
 // Backgrounds
 
-void meadow(cairo_t *cr, Random &random)
+void meadow(cairo_t *cr, random_source &random)
 {
    vertical_gradient(cr, {118, 178, 74}, {62, 128, 52});
    for (int i = 0; i < 14; ++i)
       soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
-                random.range(60, 150), i % 2 ? Rgb{150, 200, 90} : Rgb{50, 110, 45}, 0.35);
+                random.range(60, 150), i % 2 ? rgb{150, 200, 90} : rgb{50, 110, 45}, 0.35);
    // Tufts of grass.
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 520; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height);
-      const Rgb blade = random.below(3) == 0 ? Rgb{168, 214, 96} : Rgb{40, 96, 38};
+      const rgb blade = random.below(3) == 0 ? rgb{168, 214, 96} : rgb{40, 96, 38};
       set_colour(cr, blade, 0.55);
       cairo_set_line_width(cr, 1.6);
       for (int b = -2; b <= 2; ++b) {
@@ -118,7 +118,7 @@ void meadow(cairo_t *cr, Random &random)
       }
    }
    // Flowers: white daisies, pink and violet blossoms with yellow hearts.
-   const Rgb petals[] = {{250, 250, 246}, {246, 140, 190}, {176, 130, 230}, {250, 250, 246}};
+   const rgb petals[] = {{250, 250, 246}, {246, 140, 190}, {176, 130, 230}, {250, 250, 246}};
    for (int i = 0; i < 90; ++i) {
       const double x = random.range(10, 790), y = random.range(10, 590);
       const double size = random.range(3.0, 5.0);
@@ -136,7 +136,7 @@ void meadow(cairo_t *cr, Random &random)
    vignette(cr, 0.35);
 }
 
-void lagoon(cairo_t *cr, Random &random)
+void lagoon(cairo_t *cr, random_source &random)
 {
    vertical_gradient(cr, {24, 104, 150}, {10, 48, 96});
    for (int i = 0; i < 10; ++i)
@@ -194,11 +194,11 @@ void lagoon(cairo_t *cr, Random &random)
    vignette(cr, 0.4);
 }
 
-void canyon(cairo_t *cr, Random &random)
+void canyon(cairo_t *cr, random_source &random)
 {
    vertical_gradient(cr, {176, 86, 56}, {96, 40, 44});
    // Rock strata: wavy bands of reds, ochres and browns.
-   const Rgb strata[] = {{196, 110, 66}, {150, 64, 50}, {214, 140, 84},
+   const rgb strata[] = {{196, 110, 66}, {150, 64, 50}, {214, 140, 84},
                          {128, 54, 48},  {170, 90, 60}, {110, 46, 44}};
    double y = -10;
    int band = 0;
@@ -226,7 +226,7 @@ void canyon(cairo_t *cr, Random &random)
       cairo_scale(cr, rx, ry);
       cairo_arc(cr, 0, 0, 1, 0, 2 * pi);
       cairo_restore(cr);
-      set_colour(cr, random.below(2) ? Rgb{90, 40, 36} : Rgb{230, 176, 120}, 0.6);
+      set_colour(cr, random.below(2) ? rgb{90, 40, 36} : rgb{230, 176, 120}, 0.6);
       cairo_fill(cr);
    }
    cairo_set_line_width(cr, 1.2);
@@ -263,11 +263,11 @@ void canyon(cairo_t *cr, Random &random)
    vignette(cr, 0.45);
 }
 
-void space(cairo_t *cr, Random &random)
+void space(cairo_t *cr, random_source &random)
 {
    vertical_gradient(cr, {8, 8, 26}, {24, 10, 44});
    // Nebulae.
-   const Rgb clouds[] = {{120, 40, 160}, {30, 80, 170}, {170, 40, 90}};
+   const rgb clouds[] = {{120, 40, 160}, {30, 80, 170}, {170, 40, 90}};
    for (int i = 0; i < 16; ++i)
       soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
                 random.range(80, 220), clouds[i % 3], random.range(0.12, 0.3));
@@ -275,7 +275,7 @@ void space(cairo_t *cr, Random &random)
    for (int i = 0; i < 700; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
-      const Rgb tint = random.below(3) == 0 ? Rgb{170, 200, 255} : Rgb{240, 240, 255};
+      const rgb tint = random.below(3) == 0 ? rgb{170, 200, 255} : rgb{240, 240, 255};
       set_colour(cr, tint, random.range(0.4, 0.95));
       cairo_arc(cr, x, y, r, 0, 2 * pi);
       cairo_fill(cr);
@@ -316,7 +316,7 @@ void space(cairo_t *cr, Random &random)
 // ---------------------------------------------------------------------------------------------
 // The levels
 
-std::vector<Level> levels()
+std::vector<built_in_level> levels()
 {
    const double top = -40;  // the path runs out through the top of the window
    return {
@@ -410,13 +410,13 @@ std::vector<Level> levels()
 
 }  // namespace
 
-Image draw_level(int number)
+image draw_level(int number)
 {
-   const Level level = levels().at(number - 1);
-   Random random(level.seed * 2654435761u);
+   const built_in_level level = levels().at(number - 1);
+   random_source random(level.seed * 2654435761u);
    level_route route = {{}, level.width, level.kerb, level.route.back().x, {}};
-   for (const Point &point : trace_route(level.route, level.radius))
-      route.pieces.push_back({route_piece::line, point.x, point.y, 0, 0, 0});
+   for (const point &p : trace_route(level.route, level.radius))
+      route.pieces.push_back({route_piece::line, p.x, p.y, 0, 0, 0});
    return paint_level(number, level.look, route, "", random);
 }
 

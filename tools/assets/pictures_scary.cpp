@@ -13,7 +13,7 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 void radial(cairo_t *cr, double x, double y, double r0, double r1,
-            std::initializer_list<std::pair<double, std::pair<Rgb, double>>> stops)
+            std::initializer_list<std::pair<double, std::pair<rgb, double>>> stops)
 {
    cairo_pattern_t *pattern = cairo_pattern_create_radial(x, y, r0, x, y, r1);
    for (const auto &stop : stops)
@@ -24,7 +24,7 @@ void radial(cairo_t *cr, double x, double y, double r0, double r1,
 
 // A closed blob around (x, y): an ellipse whose edge wavers by up to jitter, smoothly for a
 // few harmonics, raggedly for many.
-void ragged_ellipse(cairo_t *cr, Random &random, double x, double y, double rx, double ry,
+void ragged_ellipse(cairo_t *cr, random_source &random, double x, double y, double rx, double ry,
                     double angle, double jitter, int harmonics = 5)
 {
    std::vector<double> amplitude(harmonics), phase(harmonics);
@@ -65,7 +65,8 @@ void head_outline(cairo_t *cr)
 }
 
 // A crack: a jagged walk that thins out, sometimes forking.
-void crack(cairo_t *cr, Random &random, double x, double y, double angle, double width, int depth)
+void crack(cairo_t *cr, random_source &random, double x, double y, double angle, double width,
+           int depth)
 {
    double px = x, py = y;
    const int steps = 7 + random.below(6);
@@ -93,7 +94,7 @@ void crack(cairo_t *cr, Random &random, double x, double y, double angle, double
    }
 }
 
-void eye(cairo_t *cr, Random &random, double x, double y, double tilt)
+void eye(cairo_t *cr, random_source &random, double x, double y, double tilt)
 {
    // A bruised ring sinking into the socket.
    ragged_ellipse(cr, random, x, y + 6, 92, 100, tilt, 10);
@@ -119,7 +120,7 @@ void eye(cairo_t *cr, Random &random, double x, double y, double tilt)
    cairo_fill(cr);
 }
 
-void tear(cairo_t *cr, Random &random, double x, double y)
+void tear(cairo_t *cr, random_source &random, double x, double y)
 {
    const double length = random.range(90, 190);
    double px = x;
@@ -140,7 +141,7 @@ void tear(cairo_t *cr, Random &random, double x, double y)
    cairo_fill(cr);
 }
 
-void teeth(cairo_t *cr, Random &random, double cx, double y, double half_width, bool upper)
+void teeth(cairo_t *cr, random_source &random, double cx, double y, double half_width, bool upper)
 {
    const int count = 9;
    for (int i = 0; i < count; ++i) {
@@ -173,11 +174,11 @@ void teeth(cairo_t *cr, Random &random, double cx, double y, double half_width, 
 
 }  // namespace
 
-Image draw_scary()
+image draw_scary()
 {
-   Canvas canvas(window_width, window_height);
-   cairo_t *cr = canvas.cr();
-   Random random(666);
+   canvas sheet(window_width, window_height);
+   cairo_t *cr = sheet.cr();
+   random_source random(666);
 
    // A murky dark room, a red glow behind the head.
    radial(cr, 400, 300, 0, 560,
@@ -319,7 +320,7 @@ Image draw_scary()
    // Grain, scan lines and a heavy vignette.
    for (int i = 0; i < 3000; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height);
-      set_colour(cr, random.below(2) ? Rgb{0, 0, 0} : Rgb{200, 200, 180}, random.range(0.05, 0.16));
+      set_colour(cr, random.below(2) ? rgb{0, 0, 0} : rgb{200, 200, 180}, random.range(0.05, 0.16));
       cairo_rectangle(cr, x, y, 1.5, 1.5);
       cairo_fill(cr);
    }
@@ -338,7 +339,7 @@ Image draw_scary()
    cairo_paint(cr);
    cairo_restore(cr);
 
-   return canvas.image();
+   return sheet.to_image();
 }
 
 }  // namespace art

@@ -14,25 +14,25 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // A button as the game places it, with the size of its label as drawn here.
-struct Hotspot {
+struct hotspot {
    const menu_button &button;
    double label_size;
 };
 
-const Hotspot menu_hotspots[] = {
+const hotspot menu_hotspots[] = {
    {menu_buttons[0], 36},
    {menu_buttons[1], 32},
    {menu_buttons[2], 32},
 };
 
-const Hotspot back_hotspot = {back_button, 26};
+const hotspot back_hotspot = {back_button, 26};
 
 // ---------------------------------------------------------------------------------------------
 // The shared backdrop and title
 
 void night_backdrop(cairo_t *cr, std::uint32_t seed)
 {
-   Random random(seed);
+   random_source random(seed);
    cairo_pattern_t *sky = cairo_pattern_create_linear(0, 0, 0, window_height);
    add_stop(sky, 0, palette::night_top);
    add_stop(sky, 1, palette::night_bottom);
@@ -40,7 +40,7 @@ void night_backdrop(cairo_t *cr, std::uint32_t seed)
    cairo_paint(cr);
    cairo_pattern_destroy(sky);
 
-   const Rgb clouds[] = {{70, 40, 130}, {30, 70, 140}, {110, 40, 100}};
+   const rgb clouds[] = {{70, 40, 130}, {30, 70, 140}, {110, 40, 100}};
    for (int i = 0; i < 9; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height),
                    r = random.range(120, 260);
@@ -69,7 +69,7 @@ void night_backdrop(cairo_t *cr, std::uint32_t seed)
 // A winding trail in the four levels' path colours, as a faint decoration.
 void trail(cairo_t *cr, const std::vector<double> &xs, double alpha)
 {
-   const Rgb colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
+   const rgb colours[] = {{236, 196, 112}, {255, 132, 116}, {84, 226, 204}, {255, 226, 64}};
    const int pieces = 4;
    const int steps = 160;
    auto point = [&](int i, double *x, double *y) {
@@ -103,8 +103,8 @@ void trail(cairo_t *cr, const std::vector<double> &xs, double alpha)
    }
 }
 
-void gold_text(cairo_t *cr, double x, double baseline, Align align, const std::string &text,
-               Font font, double size, double depth)
+void gold_text(cairo_t *cr, double x, double baseline, alignment align, const std::string &text,
+               typeface font, double size, double depth)
 {
    use_font(cr, font, size);
    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -130,8 +130,8 @@ void gold_text(cairo_t *cr, double x, double baseline, Align align, const std::s
    cairo_stroke(cr);
 }
 
-void plain_text(cairo_t *cr, double x, double baseline, Align align, const std::string &text,
-                Rgb colour, double shadow_alpha = 0.6)
+void plain_text(cairo_t *cr, double x, double baseline, alignment align, const std::string &text,
+                rgb colour, double shadow_alpha = 0.6)
 {
    set_colour(cr, {0, 0, 0}, shadow_alpha);
    show_text(cr, x + 1, baseline + 2, align, text);
@@ -165,40 +165,40 @@ void pointer_picture(cairo_t *cr, double x, double y, double scale)
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
-struct Box {
+struct button_shape {
    double x, y, w, h;
 };
 
 // The hotspot as a shape: its pixels span [left, right + 1) across.
-Box inset(const Hotspot &spot, double by)
+button_shape inset(const hotspot &spot, double by)
 {
    const screen_box &area = spot.button.area;
    return {area.left + by, area.top + by, area.right + 1.0 - area.left - 2 * by,
            area.bottom + 1.0 - area.top - 2 * by};
 }
 
-void button_label(cairo_t *cr, const Box &box, const Hotspot &spot, bool lit)
+void button_label(cairo_t *cr, const button_shape &box, const hotspot &spot, bool lit)
 {
-   use_font(cr, Font::sans_bold, spot.label_size);
+   use_font(cr, typeface::sans_bold, spot.label_size);
    cairo_text_extents_t extents;
    cairo_text_extents(cr, spot.button.label, &extents);
    const double baseline = box.y + box.h / 2 - extents.y_bearing - extents.height / 2;
    const double centre = box.x + box.w / 2;
    if (lit) {
-      plain_text(cr, centre, baseline, Align::centre, spot.button.label, palette::ink, 0.0);
+      plain_text(cr, centre, baseline, alignment::centre, spot.button.label, palette::ink, 0.0);
       set_colour(cr, {255, 255, 255}, 0.35);
-      show_text(cr, centre, baseline + 1.5, Align::centre, spot.button.label);
+      show_text(cr, centre, baseline + 1.5, alignment::centre, spot.button.label);
       set_colour(cr, palette::ink);
-      show_text(cr, centre, baseline, Align::centre, spot.button.label);
+      show_text(cr, centre, baseline, alignment::centre, spot.button.label);
    } else {
-      plain_text(cr, centre, baseline, Align::centre, spot.button.label, palette::cream, 0.7);
+      plain_text(cr, centre, baseline, alignment::centre, spot.button.label, palette::cream, 0.7);
    }
 }
 
 // The plain button, drawn well inside its hotspot.
-void plain_button(cairo_t *cr, const Hotspot &spot, double margin, double radius)
+void plain_button(cairo_t *cr, const hotspot &spot, double margin, double radius)
 {
-   const Box box = inset(spot, margin);
+   const button_shape box = inset(spot, margin);
    rounded_rect(cr, box.x + 1, box.y + 4, box.w, box.h, radius);
    set_colour(cr, {0, 0, 0}, 0.4);
    cairo_fill(cr);
@@ -227,9 +227,9 @@ void plain_button(cairo_t *cr, const Hotspot &spot, double margin, double radius
 }
 
 // The lit button: a warm glow reaching past the hotspot's edges, and a gold body over it.
-void lit_button(cairo_t *cr, const Hotspot &spot, double margin, double radius)
+void lit_button(cairo_t *cr, const hotspot &spot, double margin, double radius)
 {
-   const Box box = inset(spot, margin);
+   const button_shape box = inset(spot, margin);
    const int glow = 10;
    for (int i = glow; i >= 1; --i) {
       const double t = 1.0 - static_cast<double>(i) / (glow + 1);
@@ -271,16 +271,17 @@ void draw_menu_on(cairo_t *cr)
    trail(cr, {40, 120, 60, 150, 90}, 0.32);
    trail(cr, {760, 680, 745, 650, 720}, 0.32);
 
-   gold_text(cr, 400, 128, Align::centre, "Steady Hand", Font::serif_bold, 76, 5);
-   use_font(cr, Font::sans, 19);
-   plain_text(cr, 400, 174, Align::centre, "Follow the path. Touch nothing else.", palette::cream);
+   gold_text(cr, 400, 128, alignment::centre, "Steady Hand", typeface::serif_bold, 76, 5);
+   use_font(cr, typeface::sans, 19);
+   plain_text(cr, 400, 174, alignment::centre, "Follow the path. Touch nothing else.",
+              palette::cream);
 
-   for (const Hotspot &spot : menu_hotspots)
+   for (const hotspot &spot : menu_hotspots)
       plain_button(cr, spot, plain_margin, button_radius);
 
-   use_font(cr, Font::sans, 13);
-   plain_text(cr, 400, 578, Align::centre, "Four levels \u00b7 one steady hand", {170, 176, 210},
-              0.5);
+   use_font(cr, typeface::sans, 13);
+   plain_text(cr, 400, 578, alignment::centre, "Four levels \u00b7 one steady hand",
+              {170, 176, 210}, 0.5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,9 +299,9 @@ void step_badge(cairo_t *cr, double x, double y, const std::string &number)
    set_colour(cr, palette::ink);
    cairo_set_line_width(cr, 2);
    cairo_stroke(cr);
-   use_font(cr, Font::sans_bold, 17);
+   use_font(cr, typeface::sans_bold, 17);
    set_colour(cr, palette::ink);
-   show_text(cr, x, y + 6, Align::centre, number);
+   show_text(cr, x, y + 6, alignment::centre, number);
 }
 
 // A little picture of a level: the pad, the winding path, the finish strip and the pointer.
@@ -316,10 +317,10 @@ void mini_level(cairo_t *cr, double x, double y, double w, double h)
    cairo_fill(cr);
    cairo_pattern_destroy(grass);
    for (int i = 0; i < int(w / 6); ++i) {
-      set_colour(cr, i % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+      set_colour(cr, i % 2 ? rgb{245, 245, 245} : rgb{20, 20, 24});
       cairo_rectangle(cr, x + i * 6, y, 6, 6);
       cairo_fill(cr);
-      set_colour(cr, i % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
+      set_colour(cr, i % 2 ? rgb{20, 20, 24} : rgb{245, 245, 245});
       cairo_rectangle(cr, x + i * 6, y + 6, 6, 6);
       cairo_fill(cr);
    }
@@ -332,7 +333,7 @@ void mini_level(cairo_t *cr, double x, double y, double w, double h)
       cairo_move_to(cr, px[0], py[0]);
       for (int i = 1; i < 6; ++i)
          cairo_line_to(cr, px[i], py[i]);
-      set_colour(cr, layer ? Rgb{236, 196, 112} : Rgb{120, 84, 40});
+      set_colour(cr, layer ? rgb{236, 196, 112} : rgb{120, 84, 40});
       cairo_set_line_width(cr, layer ? 14 : 19);
       cairo_stroke(cr);
       rounded_rect(cr, px[0] - 20 - 2.5 * (1 - layer), y + h - 26 - 2.5 * (1 - layer),
@@ -358,10 +359,10 @@ void mini_level(cairo_t *cr, double x, double y, double w, double h)
 void draw_help_on(cairo_t *cr)
 {
    night_backdrop(cr, 7002);
-   gold_text(cr, 400, 60, Align::centre, "How to play", Font::serif_bold, 46, 3);
+   gold_text(cr, 400, 60, alignment::centre, "How to play", typeface::serif_bold, 46, 3);
 
    // The panel holding the steps.
-   const Box panel = {30, 84, 740, 352};
+   const button_shape panel = {30, 84, 740, 352};
    rounded_rect(cr, panel.x, panel.y, panel.w, panel.h, 18);
    set_colour(cr, {8, 10, 26}, 0.72);
    cairo_fill_preserve(cr);
@@ -384,14 +385,14 @@ void draw_help_on(cairo_t *cr)
    double y = panel.y + 40;
    int number = 1;
    for (const char *step : steps) {
-      use_font(cr, Font::sans, 18);
+      use_font(cr, typeface::sans, 18);
       const double width =
          (number <= 3 ? panel.x + panel.w - 200 : panel.x + panel.w - 30) - text_left;
       const std::vector<std::string> lines = wrap_text(cr, step, width);
       step_badge(cr, panel.x + 34, y - 6, std::to_string(number));
-      use_font(cr, Font::sans, 18);
+      use_font(cr, typeface::sans, 18);
       for (const std::string &line : lines) {
-         plain_text(cr, text_left, y, Align::left, line, palette::cream, 0.5);
+         plain_text(cr, text_left, y, alignment::left, line, palette::cream, 0.5);
          y += 25;
       }
       y += 14;
@@ -399,7 +400,7 @@ void draw_help_on(cairo_t *cr)
    }
 
    // The warning.
-   const Box warning = {panel.x, panel.y + panel.h + 12, panel.w, 70};
+   const button_shape warning = {panel.x, panel.y + panel.h + 12, panel.w, 70};
    rounded_rect(cr, warning.x, warning.y, warning.w, warning.h, 12);
    set_colour(cr, {90, 14, 20}, 0.85);
    cairo_fill_preserve(cr);
@@ -417,20 +418,20 @@ void draw_help_on(cairo_t *cr)
    cairo_set_line_width(cr, 4);
    cairo_stroke_preserve(cr);
    cairo_fill(cr);
-   use_font(cr, Font::sans_bold, 28);
+   use_font(cr, typeface::sans_bold, 28);
    set_colour(cr, palette::ink);
-   show_text(cr, sx, sy + 15, Align::centre, "!");
-   use_font(cr, Font::sans_bold, 18);
-   plain_text(cr, warning.x + 78, warning.y + 31, Align::left,
+   show_text(cr, sx, sy + 15, alignment::centre, "!");
+   use_font(cr, typeface::sans_bold, 18);
+   plain_text(cr, warning.x + 78, warning.y + 31, alignment::left,
               "Warning: the game ends with a sudden loud sound", {255, 214, 200});
-   plain_text(cr, warning.x + 78, warning.y + 57, Align::left, "and a startling picture.",
+   plain_text(cr, warning.x + 78, warning.y + 57, alignment::left, "and a startling picture.",
               {255, 214, 200});
-   use_font(cr, Font::sans, 15);
-   plain_text(cr, warning.x + 322, warning.y + 57, Align::left,
+   use_font(cr, typeface::sans, 15);
+   plain_text(cr, warning.x + 322, warning.y + 57, alignment::left,
               "Mind the volume, and anyone nearby.", {236, 170, 160}, 0.4);
 
-   use_font(cr, Font::sans, 14);
-   plain_text(cr, 34, 566, Align::left, "Tip: slow and steady beats quick and shaky.",
+   use_font(cr, typeface::sans, 14);
+   plain_text(cr, 34, 566, alignment::left, "Tip: slow and steady beats quick and shaky.",
               {180, 186, 220}, 0.5);
 
    plain_button(cr, back_hotspot, 14, 14);
@@ -438,9 +439,9 @@ void draw_help_on(cairo_t *cr)
 
 // The lit button cut out over the picture it lights up: where the lit layer leaves the picture
 // as it is, the sprite is transparent.
-Image lit_sprite(const Image &under, const Hotspot &spot, double margin, double radius)
+image lit_sprite(const image &under, const hotspot &spot, double margin, double radius)
 {
-   Canvas layer(window_width, window_height);
+   canvas layer(window_width, window_height);
    lit_button(layer.cr(), spot, margin, radius);
    const menu_button &button = spot.button;
    return cut_sprite(under, layer, button.sprite_corner.x, button.sprite_corner.y,
@@ -449,26 +450,26 @@ Image lit_sprite(const Image &under, const Hotspot &spot, double margin, double 
 
 }  // namespace
 
-Image draw_menu()
+image draw_menu()
 {
-   Canvas canvas(window_width, window_height);
-   draw_menu_on(canvas.cr());
-   return canvas.image();
+   canvas sheet(window_width, window_height);
+   draw_menu_on(sheet.cr());
+   return sheet.to_image();
 }
 
-Image draw_menu_highlight(const Image &menu, int button)
+image draw_menu_highlight(const image &menu, int button)
 {
    return lit_sprite(menu, menu_hotspots[button], lit_margin, button_radius);
 }
 
-Image draw_help()
+image draw_help()
 {
-   Canvas canvas(window_width, window_height);
-   draw_help_on(canvas.cr());
-   return canvas.image();
+   canvas sheet(window_width, window_height);
+   draw_help_on(sheet.cr());
+   return sheet.to_image();
 }
 
-Image draw_help_back_highlight(const Image &help)
+image draw_help_back_highlight(const image &help)
 {
    return lit_sprite(help, back_hotspot, 4, 10);
 }
@@ -501,20 +502,20 @@ void pointer_arrow(cairo_t *cr, double x, double y, double scale, double line_wi
 }
 
 // The pointer: an arrow whose tip is the top-left pixel, white with a dark outline.
-Image draw_cursor()
+image draw_cursor()
 {
    const int w = 18, h = 25;
-   Canvas canvas(w, h);
-   cairo_t *cr = canvas.cr();
+   canvas sheet(w, h);
+   cairo_t *cr = sheet.cr();
    // The outline straddles the shape's edges, so the tip's miter covers pixel (0, 0).
    pointer_arrow(cr, 1.1, 1.1, 1.0, 2.2, 0, 20);
 
    // Hard edges against the transparent pink: a pixel is either the pointer or not.
-   Image out(w, h, pink);
+   image out(w, h, pink);
    for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-         if (canvas.alpha(x, y) >= 110)
-            out.set(x, y, canvas.rgb(x, y));
+         if (sheet.alpha(x, y) >= 110)
+            out.set(x, y, sheet.colour_at(x, y));
    out.set(0, 0, palette::ink);
    return out;
 }

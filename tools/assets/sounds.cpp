@@ -18,10 +18,10 @@
 namespace {
 
 // 16-bit PCM mono WAV, the kind Allegro's load_wav reads.
-bool write_wav(const std::string &path, const Wave &wave)
+bool write_wav(const std::string &path, const wave &sound)
 {
    SF_INFO info = {};
-   info.samplerate = wave.rate;
+   info.samplerate = sound.rate;
    info.channels = 1;
    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -29,9 +29,9 @@ bool write_wav(const std::string &path, const Wave &wave)
       std::fprintf(stderr, "steadyhand-assets: %s\n", sf_strerror(nullptr));
       return false;
    }
-   std::vector<short> pcm(wave.samples.size());
+   std::vector<short> pcm(sound.samples.size());
    for (std::size_t i = 0; i < pcm.size(); ++i) {
-      const double s = std::fmax(-1.0, std::fmin(1.0, static_cast<double>(wave.samples[i])));
+      const double s = std::fmax(-1.0, std::fmin(1.0, static_cast<double>(sound.samples[i])));
       pcm[i] = static_cast<short>(std::lround(s * 32767.0));
    }
    const sf_count_t written = sf_write_short(file, pcm.data(), static_cast<sf_count_t>(pcm.size()));

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
+constexpr double pi = 3.14159265358979323846;
+constexpr int rate = 44100;
 
 // xorshift32 with a fixed seed: white noise in [-1, 1], the same on every run.
-class Noise {
+class white_noise {
   public:
-   explicit Noise(std::uint32_t seed) : state_(seed) {}
+   explicit white_noise(std::uint32_t seed) : state_(seed) {}
    double next()
    {
       state_ ^= state_ << 13;
@@ -28,9 +28,9 @@ class Noise {
 };
 
 // One-pole low-pass, for slowly wandering control signals.
-class Smoother {
+class smoother {
   public:
-   explicit Smoother(double cutoff_hz) : k_(1.0 - std::exp(-2.0 * kPi * cutoff_hz / kRate)) {}
+   explicit smoother(double cutoff_hz) : k_(1.0 - std::exp(-2.0 * pi * cutoff_hz / rate)) {}
    double operator()(double x) { return y_ += k_ * (x - y_); }
 
   private:
@@ -38,11 +38,11 @@ class Smoother {
 };
 
 // Band-pass biquad with 0 dB gain at its centre (RBJ cookbook): a vocal-tract formant.
-class Formant {
+class formant {
   public:
-   Formant(double centre_hz, double bandwidth_hz)
+   formant(double centre_hz, double bandwidth_hz)
    {
-      const double w0 = 2.0 * kPi * centre_hz / kRate;
+      const double w0 = 2.0 * pi * centre_hz / rate;
       const double alpha = std::sin(w0) * bandwidth_hz / (2.0 * centre_hz);
       const double a0 = 1.0 + alpha;
       b0_ = alpha / a0;
@@ -83,27 +83,27 @@ double smoothstep(double x)
 
 }  // namespace
 
-Wave synthesize_jingle()
+wave synthesize_jingle()
 {
-   constexpr double kLength = 1.5;  // seconds
-   constexpr double kFadeOut = 0.08;
-   struct Tone {
+   constexpr double length = 1.5;  // seconds
+   constexpr double fade_out = 0.08;
+   struct jingle_tone {
       double start, pitch, decay, level;  // s, Hz, time constant in s, relative loudness
    };
    // C5 E5 G5 in quick succession, then the main note C6, louder and ringing to the end.
-   const Tone tones[] = {{0.00, 523.25, 0.12, 0.50},
-                         {0.08, 659.26, 0.12, 0.55},
-                         {0.16, 783.99, 0.14, 0.60},
-                         {kJingleMainStart, kJingleMainPitch, 0.75, 1.00}};
+   const jingle_tone tones[] = {{0.00, 523.25, 0.12, 0.50},
+                                {0.08, 659.26, 0.12, 0.55},
+                                {0.16, 783.99, 0.14, 0.60},
+                                {jingle_main_start, jingle_main_pitch, 0.75, 1.00}};
    const double harmonics[] = {1.0, 0.30, 0.14, 0.06};  // bright, with a strong fundamental
 
-   Wave wave;
-   wave.rate = kRate;
-   wave.samples.resize(static_cast<std::size_t>(kLength * kRate));
-   for (std::size_t i = 0; i < wave.samples.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+   wave jingle;
+   jingle.rate = rate;
+   jingle.samples.resize(static_cast<std::size_t>(length * rate));
+   for (std::size_t i = 0; i < jingle.samples.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
       double sum = 0.0;
-      for (const Tone &tone : tones) {
+      for (const jingle_tone &tone : tones) {
          const double age = t - tone.start;
          if (age < 0.0)
             continue;
@@ -111,31 +111,31 @@ Wave synthesize_jingle()
          for (int k = 1; k <= 4; ++k) {  // upper partials fade sooner, as on a struck bar
             const double decay = std::exp(-age * (1.0 + 0.9 * (k - 1)) / tone.decay);
             sum += tone.level * harmonics[k - 1] * attack * decay *
-                   std::sin(2.0 * kPi * k * tone.pitch * age);
+                   std::sin(2.0 * pi * k * tone.pitch * age);
          }
       }
-      const double fade = std::min(1.0, (kLength - t) / kFadeOut);
-      wave.samples[i] = static_cast<float>(sum * fade);
+      const double fade = std::min(1.0, (length - t) / fade_out);
+      jingle.samples[i] = static_cast<float>(sum * fade);
    }
-   normalize(wave.samples, 0.708);  // -3 dBFS
-   return wave;
+   normalize(jingle.samples, 0.708);  // -3 dBFS
+   return jingle;
 }
 
-Wave synthesize_scream()
+wave synthesize_scream()
 {
-   constexpr double kLength = 2.6;  // seconds
-   constexpr double kRelease = 0.35;
-   Noise noise(0x5CA7EDu);
-   Smoother jitter(7.0), growl(55.0);
-   Formant f1(1000, 150), f2(1550, 170), f3(2900, 260), f4(3900, 320);
-   Formant breath2(1550, 400), breath3(2900, 600);
+   constexpr double length = 2.6;  // seconds
+   constexpr double release_time = 0.35;
+   white_noise noise(0x5CA7EDu);
+   smoother jitter(7.0), growl(55.0);
+   formant f1(1000, 150), f2(1550, 170), f3(2900, 260), f4(3900, 320);
+   formant breath2(1550, 400), breath3(2900, 600);
 
-   Wave wave;
-   wave.rate = kRate;
-   wave.samples.resize(static_cast<std::size_t>(kLength * kRate));
+   wave scream;
+   scream.rate = rate;
+   scream.samples.resize(static_cast<std::size_t>(length * rate));
    double phase = 0.0;
-   for (std::size_t i = 0; i < wave.samples.size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+   for (std::size_t i = 0; i < scream.samples.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
       // Pitch: a leap up from 380 Hz, a strained climb, then the voice breaks and falls.
       double pitch;
       if (t < 0.12)
@@ -143,18 +143,18 @@ Wave synthesize_scream()
       else if (t < 1.9)
          pitch = 900.0 + 250.0 * (t - 0.12) / (1.9 - 0.12);
       else
-         pitch = 1150.0 - 500.0 * smoothstep((t - 1.9) / (kLength - 1.9));
-      const double vibrato = 0.035 * std::sin(2.0 * kPi * 6.3 * t) * std::min(1.0, t / 0.3);
+         pitch = 1150.0 - 500.0 * smoothstep((t - 1.9) / (length - 1.9));
+      const double vibrato = 0.035 * std::sin(2.0 * pi * 6.3 * t) * std::min(1.0, t / 0.3);
       pitch *= 1.0 + vibrato + 3.0 * jitter(noise.next());
       // The phase runs over two periods so that a strained voice can add its half-pitch rattle.
-      phase += 2.0 * kPi * pitch / kRate;
-      if (phase > 4.0 * kPi)
-         phase -= 4.0 * kPi;
+      phase += 2.0 * pi * pitch / rate;
+      if (phase > 4.0 * pi)
+         phase -= 4.0 * pi;
 
       // A band-limited sawtooth as the voice, roughened by a fast wobble in loudness and by a
       // subharmonic that comes in as the voice strains.
       double voice = 0.0;
-      const int partials = std::min(40, static_cast<int>(0.45 * kRate / pitch));
+      const int partials = std::min(40, static_cast<int>(0.45 * rate / pitch));
       for (int k = 1; k <= partials; ++k)
          voice += std::sin(k * phase) / k;
       const double strain = 0.35 * smoothstep((t - 0.5) / 0.8);
@@ -165,16 +165,17 @@ Wave synthesize_scream()
       const double shaped = f1(voice) + 0.8 * f2(voice) + 0.5 * f3(voice) + 0.25 * f4(voice) +
                             0.12 * voice + 0.35 * (breath2(air) + breath3(air));
 
-      const double attack = std::sin(0.5 * kPi * std::min(1.0, t / 0.025));
+      const double attack = std::sin(0.5 * pi * std::min(1.0, t / 0.025));
       const double swell = 0.85 + 0.15 * std::min(1.0, t / 0.6);
       const double release =
-         0.5 + 0.5 * std::cos(kPi * std::clamp((t - (kLength - kRelease)) / kRelease, 0.0, 1.0));
-      wave.samples[i] = static_cast<float>(shaped * attack * swell * release);
+         0.5 +
+         0.5 * std::cos(pi * std::clamp((t - (length - release_time)) / release_time, 0.0, 1.0));
+      scream.samples[i] = static_cast<float>(shaped * attack * swell * release);
    }
    // Loud: drive into a soft limiter, then set the peak at -1 dBFS, with no hard clipping.
-   normalize(wave.samples, 1.0);
-   for (float &s : wave.samples)
+   normalize(scream.samples, 1.0);
+   for (float &s : scream.samples)
       s = static_cast<float>(std::tanh(2.5 * s));
-   normalize(wave.samples, 0.891);
-   return wave;
+   normalize(scream.samples, 0.891);
+   return scream;
 }

@@ -72,7 +72,7 @@ int main(int argc, char **argv)
    }
    // The game loads its pictures at this depth, so colours compare as it compares them.
    set_color_depth(32);
-   Report report;
+   check_report report;
    check_pictures(folder, report);
    if (report.faults() == 0)
       report.note("all pictures fit the game");

@@ -49,7 +49,7 @@ int pink()
    return makecol32(255, 0, 255);
 }
 
-bitmap_ptr load_checked(const std::string &path, const std::string &shown, Report &report)
+bitmap_ptr load_checked(const std::string &path, const std::string &shown, check_report &report)
 {
    // Read as the game reads it: without blocking on a pipe or a device, and decoded from the
    // bytes read, never from the path, whose name the library might not be able to spell.
@@ -86,7 +86,7 @@ bool has_pink(BITMAP *picture)
 }
 
 // Returns true when the picture may be checked as a level.
-bool check_screen(BITMAP *picture, const std::string &shown, Report &report)
+bool check_screen(BITMAP *picture, const std::string &shown, check_report &report)
 {
    if (picture->w == window_width && picture->h == window_height)
       return true;
@@ -96,7 +96,7 @@ bool check_screen(BITMAP *picture, const std::string &shown, Report &report)
 }
 
 void check_button(BITMAP *picture, const menu_button &button, const std::string &shown,
-                  Report &report)
+                  check_report &report)
 {
    const screen_point corner = button.sprite_corner;
    const int right = corner.x + picture->w - 1;
@@ -115,7 +115,7 @@ void check_button(BITMAP *picture, const menu_button &button, const std::string 
       report.fault(shown, "no transparent pixels (pink, 255 0 255)");
 }
 
-void check_pointer(BITMAP *picture, const std::string &shown, Report &report)
+void check_pointer(BITMAP *picture, const std::string &shown, check_report &report)
 {
    if (picture->w > window_width || picture->h > window_height)
       report.fault(shown, text("%d x %d pixels, larger than the %d x %d window", picture->w,
@@ -127,7 +127,8 @@ void check_pointer(BITMAP *picture, const std::string &shown, Report &report)
 }
 
 // One fault per edge the path comes too close to, at the first such pixel row by row.
-void check_edge_margin(BITMAP *picture, int path_colour, const std::string &shown, Report &report)
+void check_edge_margin(BITMAP *picture, int path_colour, const std::string &shown,
+                       check_report &report)
 {
    for (const window_edge &edge : margined_edges) {
       bool found = false;
@@ -143,7 +144,7 @@ void check_edge_margin(BITMAP *picture, int path_colour, const std::string &show
    }
 }
 
-void check_level(BITMAP *picture, int number, const std::string &shown, Report &report)
+void check_level(BITMAP *picture, int number, const std::string &shown, check_report &report)
 {
    const screen_point reference = levels[number - 1].reference;
    const int path_colour = getpixel(picture, reference.x, reference.y);
@@ -168,19 +169,19 @@ void check_level(BITMAP *picture, int number, const std::string &shown, Report &
 
 }  // namespace
 
-void Report::fault(const std::string &file, const std::string &what)
+void check_report::fault(const std::string &file, const std::string &what)
 {
    ++faults_;
    std::fflush(stdout);  // keeps the two streams in order when they share a terminal
    std::fprintf(stderr, "%s: %s\n", file.c_str(), what.c_str());
 }
 
-void Report::note(const std::string &line)
+void check_report::note(const std::string &line)
 {
    std::printf("%s\n", line.c_str());
 }
 
-void check_pictures(const std::string &folder, Report &report)
+void check_pictures(const std::string &folder, check_report &report)
 {
    std::error_code error;
    if (!std::filesystem::is_directory(folder + "/BITMAP", error)) {

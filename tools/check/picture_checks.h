@@ -5,7 +5,7 @@
 
 // Counts the faults found and prints them, one line each, on standard error; what was measured
 // goes to standard output.
-class Report {
+class check_report {
   public:
    void fault(const std::string &file, const std::string &what);
    void note(const std::string &line);
@@ -16,4 +16,4 @@ class Report {
 };
 
 // Checks every picture under `folder`/BITMAP; Allegro must be installed, at 32-bit colour.
-void check_pictures(const std::string &folder, Report &report);
+void check_pictures(const std::string &folder, check_report &report);

@@ -18,7 +18,7 @@ namespace art {
 // ---------------------------------------------------------------------------------------------
 // Images and canvases
 
-Image::Image(int width, int height, Rgb fill)
+image::image(int width, int height, rgb fill)
     : w(width), h(height), px(static_cast<std::size_t>(width) * height,
                               (static_cast<std::uint32_t>(fill.r) << 16) | (fill.g << 8) | fill.b)
 {
@@ -40,7 +40,7 @@ cairo_font_options_t *fixed_font_options()
 
 }  // namespace
 
-Canvas::Canvas(int width, int height)
+canvas::canvas(int width, int height)
     : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
       cr_(cairo_create(surface_)), w_(width), h_(height)
 {
@@ -48,7 +48,7 @@ Canvas::Canvas(int width, int height)
    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
 }
 
-Canvas::~Canvas()
+canvas::~canvas()
 {
    cairo_destroy(cr_);
    cairo_surface_destroy(surface_);
@@ -72,7 +72,7 @@ int unpremultiply(int channel, int alpha)
 
 }  // namespace
 
-Rgb Canvas::rgb(int x, int y) const
+rgb canvas::colour_at(int x, int y) const
 {
    const std::uint32_t v = raw_pixel(surface_, x, y);
    const int a = static_cast<int>(v >> 24);
@@ -80,17 +80,17 @@ Rgb Canvas::rgb(int x, int y) const
            unpremultiply(v & 255, a)};
 }
 
-int Canvas::alpha(int x, int y) const
+int canvas::alpha(int x, int y) const
 {
    return static_cast<int>(raw_pixel(surface_, x, y) >> 24);
 }
 
-Image Canvas::image() const
+image canvas::to_image() const
 {
    cairo_surface_flush(surface_);
    const unsigned char *data = cairo_image_surface_get_data(surface_);
    const int stride = cairo_image_surface_get_stride(surface_);
-   Image out(w_, h_);
+   image out(w_, h_);
    for (int y = 0; y < h_; ++y) {
       const auto *row =
          reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
@@ -107,12 +107,12 @@ namespace {
 
 const char font_folder[] = "/usr/share/fonts/truetype/dejavu/";
 
-struct LoadedFont {
+struct loaded_font {
    const char *file;
    cairo_font_face_t *face;
 };
 
-LoadedFont loaded_fonts[] = {
+loaded_font loaded_fonts[] = {
    {"DejaVuSans.ttf", nullptr},
    {"DejaVuSans-Bold.ttf", nullptr},
    {"DejaVuSerif-Bold.ttf", nullptr},
@@ -130,7 +130,7 @@ void done_ft_face(void *face)
 
 bool open_fonts(std::string &fault)
 {
-   for (LoadedFont &font : loaded_fonts) {
+   for (loaded_font &font : loaded_fonts) {
       if (font.face)
          continue;
       const std::string path = std::string(font_folder) + font.file;
@@ -146,7 +146,7 @@ bool open_fonts(std::string &fault)
    return true;
 }
 
-void use_font(cairo_t *cr, Font font, double size)
+void use_font(cairo_t *cr, typeface font, double size)
 {
    cairo_font_face_t *face = loaded_fonts[static_cast<int>(font)].face;
    // Without its face cairo would draw with whatever font the system picks.
@@ -161,7 +161,7 @@ void use_font(cairo_t *cr, Font font, double size)
 
 void release_fonts()
 {
-   for (LoadedFont &font : loaded_fonts) {
+   for (loaded_font &font : loaded_fonts) {
       if (font.face)
          cairo_font_face_destroy(font.face);
       font.face = nullptr;
@@ -182,14 +182,14 @@ double text_width(cairo_t *cr, const std::string &text)
 
 namespace {
 
-double start_x(cairo_t *cr, double x, Align align, const std::string &text)
+double start_x(cairo_t *cr, double x, alignment align, const std::string &text)
 {
    switch (align) {
-   case Align::left:
+   case alignment::left:
       return x;
-   case Align::centre:
+   case alignment::centre:
       return x - text_width(cr, text) / 2;
-   case Align::right:
+   case alignment::right:
       return x - text_width(cr, text);
    }
    return x;
@@ -197,13 +197,13 @@ double start_x(cairo_t *cr, double x, Align align, const std::string &text)
 
 }  // namespace
 
-void text_path(cairo_t *cr, double x, double baseline, Align align, const std::string &text)
+void text_path(cairo_t *cr, double x, double baseline, alignment align, const std::string &text)
 {
    cairo_move_to(cr, start_x(cr, x, align, text), baseline);
    cairo_text_path(cr, text.c_str());
 }
 
-void show_text(cairo_t *cr, double x, double baseline, Align align, const std::string &text)
+void show_text(cairo_t *cr, double x, double baseline, alignment align, const std::string &text)
 {
    cairo_move_to(cr, start_x(cr, x, align, text), baseline);
    cairo_show_text(cr, text.c_str());
@@ -235,12 +235,12 @@ std::vector<std::string> wrap_text(cairo_t *cr, const std::string &text, double 
    return lines;
 }
 
-void set_colour(cairo_t *cr, Rgb c, double alpha)
+void set_colour(cairo_t *cr, rgb c, double alpha)
 {
    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
 
-void add_stop(cairo_pattern_t *pattern, double offset, Rgb c, double alpha)
+void add_stop(cairo_pattern_t *pattern, double offset, rgb c, double alpha)
 {
    cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
@@ -257,7 +257,7 @@ void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r)
    cairo_close_path(cr);
 }
 
-Rgb mix(Rgb a, Rgb b, double t)
+rgb mix(rgb a, rgb b, double t)
 {
    auto channel = [t](int u, int v) { return static_cast<int>(std::lround(u + (v - u) * t)); };
    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
@@ -266,7 +266,7 @@ Rgb mix(Rgb a, Rgb b, double t)
 // ---------------------------------------------------------------------------------------------
 // Random numbers
 
-std::uint32_t Random::next()
+std::uint32_t random_source::next()
 {
    state_ ^= state_ << 13;
    state_ ^= state_ >> 17;
@@ -274,17 +274,17 @@ std::uint32_t Random::next()
    return state_;
 }
 
-double Random::uniform()
+double random_source::uniform()
 {
    return (next() >> 8) / 16777216.0;
 }
 
-double Random::range(double low, double high)
+double random_source::range(double low, double high)
 {
    return low + (high - low) * uniform();
 }
 
-int Random::below(int n)
+int random_source::below(int n)
 {
    return static_cast<int>(uniform() * n);
 }
@@ -292,7 +292,7 @@ int Random::below(int n)
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
-void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
+void vertical_gradient(cairo_t *cr, rgb top, rgb bottom)
 {
    cairo_pattern_t *gradient = cairo_pattern_create_linear(0, 0, 0, window_height);
    add_stop(gradient, 0, top);
@@ -302,7 +302,7 @@ void vertical_gradient(cairo_t *cr, Rgb top, Rgb bottom)
    cairo_pattern_destroy(gradient);
 }
 
-void soft_spot(cairo_t *cr, double x, double y, double radius, Rgb colour, double alpha)
+void soft_spot(cairo_t *cr, double x, double y, double radius, rgb colour, double alpha)
 {
    cairo_pattern_t *spot = cairo_pattern_create_radial(x, y, 0, x, y, radius);
    add_stop(spot, 0, colour, alpha);
@@ -332,7 +332,7 @@ void vignette(cairo_t *cr, double strength)
    cairo_pattern_destroy(shade);
 }
 
-Rgb out_of_cell(Rgb c, Rgb path)
+rgb out_of_cell(rgb c, rgb path)
 {
    int *channels[] = {&c.r, &c.g, &c.b};
    const int cells[] = {path.r >> 3, path.g >> 3, path.b >> 3};
@@ -354,9 +354,9 @@ Rgb out_of_cell(Rgb c, Rgb path)
    return c;
 }
 
-Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int width, int height)
+image cut_sprite(const image &under, const canvas &layer, int left, int top, int width, int height)
 {
-   Image out(width, height, pink);
+   image out(width, height, pink);
    for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
          const int ux = left + x;
@@ -367,11 +367,11 @@ Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int
          if (a == 0)
             continue;
          const std::uint32_t v = raw_pixel(layer.surface(), ux, uy);
-         const Rgb below = under.at(ux, uy);
+         const rgb below = under.at(ux, uy);
          auto over = [a](int premultiplied, int base) {
             return std::min(255, premultiplied + (base * (255 - a) + 127) / 255);
          };
-         Rgb c = {over((v >> 16) & 255, below.r), over((v >> 8) & 255, below.g),
+         rgb c = {over((v >> 16) & 255, below.r), over((v >> 8) & 255, below.g),
                   over(v & 255, below.b)};
          if (c == pink)
             c.g = 1;  // opaque pixels never read as transparent
@@ -381,11 +381,11 @@ Image cut_sprite(const Image &under, const Canvas &layer, int left, int top, int
    return out;
 }
 
-bool save_picture(const Image &image, const std::string &path)
+bool save_picture(const image &picture, const std::string &path)
 {
    // Each row padded to four bytes, as the library pads it.
-   const int filler = 3 - ((image.w * 3 - 1) & 3);
-   const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(image.w * 3 + filler) * image.h;
+   const int filler = 3 - ((picture.w * 3 - 1) & 3);
+   const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(picture.w * 3 + filler) * picture.h;
    std::vector<unsigned char> bytes(54 + pixel_bytes);
    unsigned char *at = bytes.data();
    const auto put = [&at](std::uint32_t value, int count) {
@@ -398,8 +398,8 @@ bool save_picture(const Image &image, const std::string &path)
    put(0, 4);
    put(54, 4);
    put(40, 4);
-   put(static_cast<std::uint32_t>(image.w), 4);
-   put(static_cast<std::uint32_t>(image.h), 4);
+   put(static_cast<std::uint32_t>(picture.w), 4);
+   put(static_cast<std::uint32_t>(picture.h), 4);
    put(1, 2);
    put(24, 2);
    put(0, 4);
@@ -408,9 +408,9 @@ bool save_picture(const Image &image, const std::string &path)
    put(0xB12, 4);
    put(0, 4);
    put(0, 4);
-   for (int y = image.h - 1; y >= 0; --y) {
-      for (int x = 0; x < image.w; ++x) {
-         const std::uint32_t c = image.px[static_cast<std::size_t>(y) * image.w + x];
+   for (int y = picture.h - 1; y >= 0; --y) {
+      for (int x = 0; x < picture.w; ++x) {
+         const std::uint32_t c = picture.px[static_cast<std::size_t>(y) * picture.w + x];
          *at++ = static_cast<unsigned char>(c);
          *at++ = static_cast<unsigned char>(c >> 8);
          *at++ = static_cast<unsigned char>(c >> 16);

@@ -8,7 +8,7 @@
 namespace art {
 namespace {
 
-constexpr Rgb label_paper = {255, 200, 100};
+constexpr rgb label_paper = {255, 200, 100};
 
 // The route's middle line as a cairo path, shifted by (dx, dy).
 void add_route(cairo_t *cr, const std::vector<route_piece> &pieces, double dx, double dy)
@@ -54,7 +54,7 @@ void finish_band(cairo_t *cr, const level_route &route)
    const double square = 6;
    for (int row = 0; row < 2; ++row)
       for (int column = 0; column * square < window_width; ++column) {
-         set_colour(cr, (row + column) % 2 ? Rgb{245, 245, 245} : Rgb{20, 20, 24});
+         set_colour(cr, (row + column) % 2 ? rgb{245, 245, 245} : rgb{20, 20, 24});
          cairo_rectangle(cr, column * square, finish_row + 1 - square * (2 - row), square, square);
          cairo_fill(cr);
       }
@@ -70,7 +70,7 @@ void finish_band(cairo_t *cr, const level_route &route)
 
    // A chequered flag and the word beside the way into the band, on the side away from the
    // middle, where the plaque is, when there is room for them there.
-   use_font(cr, Font::sans_bold, 15);
+   use_font(cr, typeface::sans_bold, 15);
    const std::string word = "FINISH";
    const double exit_x = route.exit_x;
    const double gap = route.width / 2 + route.kerb + 14;
@@ -86,12 +86,12 @@ void finish_band(cairo_t *cr, const level_route &route)
    cairo_stroke(cr);
    for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 5; ++c) {
-         set_colour(cr, (r + c) % 2 ? Rgb{20, 20, 24} : Rgb{245, 245, 245});
+         set_colour(cr, (r + c) % 2 ? rgb{20, 20, 24} : rgb{245, 245, 245});
          cairo_rectangle(cr, flag_x + 2 + c * 5, flag_top + r * 5, 5, 5);
          cairo_fill(cr);
       }
    const double word_x = right_side ? flag_x + 34 : flag_x - 8;
-   const Align align = right_side ? Align::left : Align::right;
+   const alignment align = right_side ? alignment::left : alignment::right;
    set_colour(cr, {0, 0, 0}, 0.6);
    show_text(cr, word_x + 1, 20, align, word);
    set_colour(cr, palette::gold);
@@ -100,7 +100,7 @@ void finish_band(cairo_t *cr, const level_route &route)
 
 void start_mark(cairo_t *cr, const level_route &route)
 {
-   use_font(cr, Font::sans_bold, 20);
+   use_font(cr, typeface::sans_bold, 20);
    const double middle = (start_pad.top + start_pad.bottom + 1) / 2.0;
    const double arrow_tip = start_pad.left - route.kerb - 6;
    // An arrow pointing at the pad, and the word before it.
@@ -117,31 +117,31 @@ void start_mark(cairo_t *cr, const level_route &route)
    cairo_fill(cr);
    const double word_right = arrow_tip - 36, baseline = middle + 7;
    set_colour(cr, palette::ink, 0.7);
-   text_path(cr, word_right, baseline, Align::right, "START");
+   text_path(cr, word_right, baseline, alignment::right, "START");
    cairo_set_line_width(cr, 4);
    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
    cairo_stroke(cr);
    set_colour(cr, palette::cream);
-   show_text(cr, word_right, baseline, Align::right, "START");
+   show_text(cr, word_right, baseline, alignment::right, "START");
 }
 
 void caption(cairo_t *cr, const std::string &text)
 {
-   use_font(cr, Font::sans_bold, 13);
+   use_font(cr, typeface::sans_bold, 13);
    set_colour(cr, palette::ink, 0.7);
-   text_path(cr, window_width - 14, window_height - 12, Align::right, text);
+   text_path(cr, window_width - 14, window_height - 12, alignment::right, text);
    cairo_set_line_width(cr, 3);
    cairo_stroke(cr);
    set_colour(cr, palette::cream, 0.9);
-   show_text(cr, window_width - 14, window_height - 12, Align::right, text);
+   show_text(cr, window_width - 14, window_height - 12, alignment::right, text);
 }
 
 // The picture: the path colour on the path's pixels, and the drawing's edge of the path
 // blended over the background elsewhere, never in the path colour's cell.
-Image compose(const Canvas &background, const Canvas &mask, const std::vector<bool> &path_pixels,
-              Rgb path)
+image compose(const canvas &background, const canvas &mask, const std::vector<bool> &path_pixels,
+              rgb path)
 {
-   Image out = background.image();
+   image out = background.to_image();
    // The mask's coverage read straight from its pixels: the alpha byte of each ARGB32 word.
    cairo_surface_flush(mask.surface());
    const unsigned char *data = cairo_image_surface_get_data(mask.surface());
@@ -160,7 +160,7 @@ Image compose(const Canvas &background, const Canvas &mask, const std::vector<bo
          const int edge = std::min(254, coverage);
          if (edge == 0 && !same_cell(out.at(x, y), path))
             continue;
-         Rgb c = mix(out.at(x, y), path, edge / 255.0);
+         rgb c = mix(out.at(x, y), path, edge / 255.0);
          if (same_cell(c, path))
             c = out_of_cell(c, path);
          out.set(x, y, c);
@@ -171,10 +171,10 @@ Image compose(const Canvas &background, const Canvas &mask, const std::vector<bo
 
 }  // namespace
 
-Image paint_level(int number, const level_theme &theme, const level_route &route,
-                  const std::string &tag, Random &random)
+image paint_level(int number, const level_theme &theme, const level_route &route,
+                  const std::string &tag, random_source &random)
 {
-   Canvas background(window_width, window_height);
+   canvas background(window_width, window_height);
    cairo_t *cr = background.cr();
    theme.background(cr, random);
 
@@ -196,7 +196,7 @@ Image paint_level(int number, const level_theme &theme, const level_route &route
    caption(cr, "Level " + std::to_string(number) + " \u00b7 " + theme.name +
                   (tag.empty() ? "" : " \u00b7 " + tag));
 
-   Canvas mask(window_width, window_height);
+   canvas mask(window_width, window_height);
    set_colour(mask.cr(), {255, 255, 255});
    route_shape(mask.cr(), route, 0);
    return compose(background, mask, route.path_pixels, theme.path);

@@ -14,10 +14,10 @@ namespace art {
 // How a level looks.
 struct level_theme {
    const char *name;
-   Rgb path;   // the one exact colour of the path
-   Rgb edge;   // the kerb drawn around it
+   rgb path;   // the one exact colour of the path
+   rgb edge;   // the kerb drawn around it
    bool glow;  // a neon glow instead of a hard shadow
-   void (*background)(cairo_t *cr, Random &random);
+   void (*background)(cairo_t *cr, random_source &random);
 };
 
 // A piece of the route's middle line: from where the line stands, straight on to (x, y), or
@@ -48,7 +48,7 @@ constexpr screen_box plaque = {label_box.left - 9, label_box.top - 6, label_box.
 
 // The picture of level `number`; its caption names the theme, then `tag` when there is one, and
 // `random` scatters the background's details.
-Image paint_level(int number, const level_theme &theme, const level_route &route,
-                  const std::string &tag, Random &random);
+image paint_level(int number, const level_theme &theme, const level_route &route,
+                  const std::string &tag, random_source &random);
 
 }  // namespace art

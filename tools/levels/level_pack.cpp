@@ -69,7 +69,7 @@ check_result run_checker(const std::string &folder)
    const int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
    dup2(fileno(out), STDOUT_FILENO);
    dup2(fileno(err), STDERR_FILENO);
-   Report report;
+   check_report report;
    check_pictures(folder, report);
    std::fflush(stdout);
    std::fflush(stderr);
@@ -133,7 +133,7 @@ std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const st
    const std::uint32_t look = static_cast<std::uint32_t>(random.next());
    for (int level = 1; level <= 4; ++level) {
       const std::string path = folder + "/BITMAP/" + level_files[level - 1];
-      const art::Image picture =
+      const art::image picture =
          draw_level(level, ways[level - 1], grade_of(d, level), look, pack_tag(seed, d));
       if (!art::save_picture(picture, path)) {
          cannot_write = true;

@@ -16,7 +16,7 @@ namespace generator {
 
 namespace {
 
-using art::Rgb;
+using art::rgb;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -24,16 +24,16 @@ constexpr double pi = 3.14159265358979323846;
 // Backgrounds
 
 // A clover field: green shades, three-leaved clovers and a few bees' flowers.
-void clover_field(cairo_t *cr, art::Random &random)
+void clover_field(cairo_t *cr, art::random_source &random)
 {
    art::vertical_gradient(cr, {104, 170, 80}, {48, 112, 56});
    for (int i = 0; i < 12; ++i)
       art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
-                     random.range(70, 160), i % 2 ? Rgb{140, 196, 96} : Rgb{36, 96, 48}, 0.35);
+                     random.range(70, 160), i % 2 ? rgb{140, 196, 96} : rgb{36, 96, 48}, 0.35);
    for (int i = 0; i < 260; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double size = random.range(3.0, 6.0), turn = random.range(0, 2 * pi);
-      art::set_colour(cr, random.below(4) == 0 ? Rgb{150, 210, 110} : Rgb{40, 110, 50}, 0.7);
+      art::set_colour(cr, random.below(4) == 0 ? rgb{150, 210, 110} : rgb{40, 110, 50}, 0.7);
       for (int leaf = 0; leaf < 3; ++leaf) {
          const double angle = turn + leaf * 2 * pi / 3;
          cairo_arc(cr, x + std::cos(angle) * size * 0.7, y + std::sin(angle) * size * 0.7,
@@ -41,7 +41,7 @@ void clover_field(cairo_t *cr, art::Random &random)
          cairo_fill(cr);
       }
    }
-   const Rgb blossoms[] = {{250, 250, 246}, {236, 150, 200}, {250, 226, 120}};
+   const rgb blossoms[] = {{250, 250, 246}, {236, 150, 200}, {250, 226, 120}};
    for (int i = 0; i < 70; ++i) {
       const double x = random.range(10, 790), y = random.range(10, 590), r = random.range(2.5, 4.5);
       art::set_colour(cr, blossoms[random.below(3)]);
@@ -58,7 +58,7 @@ void clover_field(cairo_t *cr, art::Random &random)
 }
 
 // A coral reef: deep water, light shafts, coral fans and fish.
-void coral_reef(cairo_t *cr, art::Random &random)
+void coral_reef(cairo_t *cr, art::random_source &random)
 {
    art::vertical_gradient(cr, {20, 120, 160}, {8, 40, 86});
    for (int i = 0; i < 6; ++i) {
@@ -71,7 +71,7 @@ void coral_reef(cairo_t *cr, art::Random &random)
       art::set_colour(cr, {170, 230, 250}, 0.08);
       cairo_fill(cr);
    }
-   const Rgb corals[] = {{236, 110, 96}, {250, 170, 80}, {200, 90, 170}, {240, 220, 200}};
+   const rgb corals[] = {{236, 110, 96}, {250, 170, 80}, {200, 90, 170}, {240, 220, 200}};
    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
    for (int i = 0; i < 22; ++i) {
       const double x = random.range(20, 780), y = random.range(60, window_height);
@@ -88,7 +88,7 @@ void coral_reef(cairo_t *cr, art::Random &random)
    for (int i = 0; i < 40; ++i) {
       const double x = random.range(20, 780), y = random.range(20, 580), len = random.range(8, 16);
       const double facing = random.below(2) ? 1 : -1;
-      art::set_colour(cr, random.below(2) ? Rgb{255, 200, 60} : Rgb{120, 220, 250}, 0.8);
+      art::set_colour(cr, random.below(2) ? rgb{255, 200, 60} : rgb{120, 220, 250}, 0.8);
       cairo_save(cr);
       cairo_translate(cr, x, y);
       cairo_scale(cr, facing * len, len * 0.45);
@@ -112,10 +112,10 @@ void coral_reef(cairo_t *cr, art::Random &random)
 }
 
 // A red mesa: sandstone layers, boulders and dry shrubs.
-void red_mesa(cairo_t *cr, art::Random &random)
+void red_mesa(cairo_t *cr, art::random_source &random)
 {
    art::vertical_gradient(cr, {190, 100, 60}, {110, 46, 40});
-   const Rgb layers[] = {{206, 120, 70}, {160, 72, 52}, {224, 150, 96}, {136, 60, 50}};
+   const rgb layers[] = {{206, 120, 70}, {160, 72, 52}, {224, 150, 96}, {136, 60, 50}};
    for (double y = -10; y < 620;) {
       const double thickness = random.range(22, 54), phase = random.range(0, 2 * pi);
       cairo_new_path(cr);
@@ -154,17 +154,17 @@ void red_mesa(cairo_t *cr, art::Random &random)
 }
 
 // A comet's tail: night sky, nebulae, stars and a comet streaking across.
-void comet_tail(cairo_t *cr, art::Random &random)
+void comet_tail(cairo_t *cr, art::random_source &random)
 {
    art::vertical_gradient(cr, {6, 10, 30}, {30, 12, 40});
-   const Rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
+   const rgb clouds[] = {{40, 90, 170}, {140, 40, 140}, {30, 130, 120}};
    for (int i = 0; i < 14; ++i)
       art::soft_spot(cr, random.range(0, window_width), random.range(0, window_height),
                      random.range(80, 200), clouds[i % 3], random.range(0.12, 0.3));
    for (int i = 0; i < 650; ++i) {
       const double x = random.range(0, window_width), y = random.range(0, window_height);
       const double r = random.uniform() < 0.9 ? random.range(0.4, 1.0) : random.range(1.0, 1.8);
-      art::set_colour(cr, random.below(3) == 0 ? Rgb{255, 220, 180} : Rgb{240, 240, 255},
+      art::set_colour(cr, random.below(3) == 0 ? rgb{255, 220, 180} : rgb{240, 240, 255},
                       random.range(0.4, 0.95));
       cairo_arc(cr, x, y, r, 0, 2 * pi);
       cairo_fill(cr);
@@ -243,8 +243,8 @@ class path_area {
    std::vector<bool> take() { return std::move(inside_); }
 
    // Pixels whose corners all pass `inside` (given in half-pixels), over a box of pixels.
-   template <typename Test>
-   void add_convex(int left, int top, int right, int bottom, Test inside)
+   template <typename pixel_test>
+   void add_convex(int left, int top, int right, int bottom, pixel_test inside)
    {
       for (int y = std::max(top, 0); y <= std::min(bottom, window_height - 1); ++y)
          for (int x = std::max(left, 0); x <= std::min(right, window_width - 1); ++x)
@@ -332,10 +332,10 @@ const char *theme_name(int number)
    return themes[number - 1].name;
 }
 
-art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
+art::image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
                       const std::string &tag)
 {
-   art::Random random(seed * 2654435761u + static_cast<std::uint32_t>(number) * 40503u);
+   art::random_source random(seed * 2654435761u + static_cast<std::uint32_t>(number) * 40503u);
    const art::level_route outline = {route_pieces(way, g.pitch / 2.0), static_cast<double>(g.width),
                                      static_cast<double>(g.kerb), way.corners.back().x + 0.5,
                                      route_pixels(way, g)};

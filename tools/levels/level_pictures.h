@@ -11,7 +11,7 @@ namespace generator {
 
 // The picture of level `number` (1 .. 4) of a pack; `tag` ends its caption (which pack it is),
 // and `seed` varies its background.
-art::Image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
+art::image draw_level(int number, const route &way, const grade &g, std::uint32_t seed,
                       const std::string &tag);
 
 // The level's theme name, as its caption gives it.
