@@ -57,19 +57,10 @@ std::string package_field(const fs::path &deb, const std::string &name)
    return trimmed(run({"dpkg-deb", "--field", deb.string(), name}).out);
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-   std::vector<std::string> lines;
-   std::istringstream in(text);
-   for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-   return lines;
-}
-
 // The package that holds the Allegro library the built game loads, as `dpkg -S` names it.
 std::string allegro_package()
 {
-   for (const std::string &line : lines_of(run({"ldd", GAME_DIR "/steadyhand"}).out)) {
+   for (const std::string &line : harness::lines_of(run({"ldd", GAME_DIR "/steadyhand"}).out)) {
       const std::size_t arrow = line.find(" => ");
       if (line.find("liballeg.so") == std::string::npos || arrow == std::string::npos)
          continue;
@@ -93,7 +84,7 @@ std::vector<std::string> installed_files()
 {
    std::vector<std::string> files;
    for (const char *package : packages) {
-      for (const std::string &path : lines_of(run({"dpkg-query", "-L", package}).out)) {
+      for (const std::string &path : harness::lines_of(run({"dpkg-query", "-L", package}).out)) {
          std::error_code error;
          if (fs::is_symlink(path, error) || fs::is_regular_file(path, error))
             files.push_back(path);
@@ -142,7 +133,7 @@ class DebianPackage : public ::testing::Test {
                                               "--cached", "--others", "--exclude-standard"});
       if (!listed.status.ok())
          return ::testing::AssertionFailure() << "git ls-files:\n" << listed.out;
-      for (const std::string &name : lines_of(listed.out)) {
+      for (const std::string &name : harness::lines_of(listed.out)) {
          std::error_code error;
          const fs::path from = source_dir / name;
          if (!fs::exists(fs::symlink_status(from)))
@@ -229,7 +220,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
       {"lintian", "--pedantic", "-E", "-I", "--fail-on", "error,warning", changes.string()}, 600.0);
    EXPECT_TRUE(lintian.status.ok()) << "lintian: " << lintian.status.describe() << "\n"
                                     << lintian.out;
-   for (const std::string &line : lines_of(lintian.out))
+   for (const std::string &line : harness::lines_of(lintian.out))
       EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 
    // The packages' own tests, run by autopkgtest on this machine; it installs the packages.

@@ -51,7 +51,7 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
 
       ASSERT_TRUE(game.wait_for_menu());
       // Sound is looked for once the menu shows; a lit button shows the menu's loop, after it.
-      ASSERT_TRUE(game.light(MenuButton::start));
+      ASSERT_TRUE(game.light(menu_item::start));
       const int opens_at_start = lines_of(opens);
       ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
       ASSERT_TRUE(game.click(menu_item::start));

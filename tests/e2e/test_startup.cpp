@@ -38,15 +38,6 @@ std::vector<std::string> viewable_windows(harness::x_client &x)
    return sizes;
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-   std::vector<std::string> lines;
-   std::istringstream in(text);
-   for (std::string line; std::getline(in, line);)
-      lines.push_back(line);
-   return lines;
-}
-
 std::string joined(const std::vector<std::string> &arguments)
 {
    std::string text;
@@ -155,7 +146,7 @@ TEST(Startup, NoDisplayEndsWithStatus1NamingTheStep)
       harness::game_process game(options);
       const harness::exit_status status = game.wait_or_kill(10.0);
       EXPECT_EQ(status.describe(), "exit code 1");
-      const std::vector<std::string> lines = lines_of(game.stderr_text());
+      const std::vector<std::string> lines = harness::lines_of(game.stderr_text());
       ASSERT_EQ(lines.size(), 1u) << game.stderr_text();
       EXPECT_EQ(lines[0].rfind("steadyhand: cannot start the Allegro library: ", 0), 0u)
          << lines[0];

@@ -21,7 +21,7 @@ game_process::game_process() : game_process(game_options{}) {}
 game_process::game_process(game_options options) : options_(std::move(options))
 {
    if (options_.executable.empty())
-      throw std::runtime_error("GameProcess: no executable");
+      throw std::runtime_error("game_process: no executable");
    const std::string base =
       output_path(current_test_name() + ".game" + std::to_string(++game_counter));
    stdout_path_ = base + ".stdout";
@@ -33,7 +33,7 @@ game_process::game_process(game_options options) : options_(std::move(options))
          close(out_fd);
       if (err_fd >= 0)
          close(err_fd);
-      throw std::runtime_error("GameProcess: cannot create " + base + ".stdout/.stderr");
+      throw std::runtime_error("game_process: cannot create " + base + ".stdout/.stderr");
    }
    spawn_options spawn;
    spawn.argv = {options_.executable};

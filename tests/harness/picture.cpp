@@ -24,7 +24,7 @@ picture::picture(int width, int height, uint32_t fill)
 uint32_t picture::at(int x, int y) const
 {
    if (!contains(x, y)) {
-      throw std::out_of_range("Picture::at(" + std::to_string(x) + ", " + std::to_string(y) +
+      throw std::out_of_range("picture::at(" + std::to_string(x) + ", " + std::to_string(y) +
                               ") outside " + std::to_string(width_) + "x" +
                               std::to_string(height_));
    }
@@ -34,7 +34,7 @@ uint32_t picture::at(int x, int y) const
 void picture::set(int x, int y, uint32_t rgb)
 {
    if (!contains(x, y))
-      throw std::out_of_range("Picture::set outside the picture");
+      throw std::out_of_range("picture::set outside the picture");
    pixels_[static_cast<size_t>(y) * width_ + x] = rgb & 0xFFFFFF;
 }
 
@@ -62,7 +62,7 @@ bool picture::operator==(const picture &other) const
 picture picture::from_bitmap(BITMAP *bitmap)
 {
    if (!bitmap)
-      throw std::runtime_error("Picture::from_bitmap: null bitmap");
+      throw std::runtime_error("picture::from_bitmap: null bitmap");
    const int depth = bitmap_color_depth(bitmap);
    picture out(bitmap->w, bitmap->h);
    acquire_bitmap(bitmap);
@@ -82,7 +82,7 @@ picture picture::from_bitmap(BITMAP *bitmap)
 picture picture::load(const std::string &path)
 {
    if (!start_allegro())
-      throw std::runtime_error(std::string("Picture::load: cannot start Allegro: ") +
+      throw std::runtime_error(std::string("picture::load: cannot start Allegro: ") +
                                allegro_error);
    const int old_depth = get_color_depth();
    const int old_conversion = get_color_conversion();
@@ -98,7 +98,7 @@ picture picture::load(const std::string &path)
       out = from_bitmap(bitmap);
       destroy_bitmap(bitmap);
    } else {
-      error = "Picture::load: Allegro cannot load " + path;
+      error = "picture::load: Allegro cannot load " + path;
    }
    if (!error.empty())
       throw std::runtime_error(error);
@@ -111,7 +111,7 @@ picture picture::load_png(const std::string &path)
    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       std::string message = cairo_status_to_string(cairo_surface_status(surface));
       cairo_surface_destroy(surface);
-      throw std::runtime_error("Picture::load_png " + path + ": " + message);
+      throw std::runtime_error("picture::load_png " + path + ": " + message);
    }
    cairo_surface_flush(surface);
    const int w = cairo_image_surface_get_width(surface);
@@ -158,7 +158,7 @@ void picture::save_png(const std::string &path) const
    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
    cairo_surface_destroy(surface);
    if (status != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error("Picture::save_png " + path + ": " + cairo_status_to_string(status));
+      throw std::runtime_error("picture::save_png " + path + ": " + cairo_status_to_string(status));
 }
 
 std::string colour_name(uint32_t rgb)

@@ -112,7 +112,7 @@ void close_other_fds(const int *keep, int nkeep)
 child_process::child_process(const spawn_options &options)
 {
    if (options.argv.empty())
-      throw std::runtime_error("ChildProcess: empty argv");
+      throw std::runtime_error("child_process: empty argv");
 
    // Everything the child needs is prepared here: between fork and exec only
    // async-signal-safe calls are allowed (the test process has other threads).
@@ -433,6 +433,15 @@ std::vector<child_process> keep_cores_busy(long count)
 long core_count()
 {
    return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+   std::vector<std::string> lines;
+   std::istringstream in(text);
+   for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+   return lines;
 }
 
 std::string read_file(const std::string &path)

@@ -103,6 +103,8 @@ struct run_result {
 run_result run_program(spawn_options options, double timeout_s = 10.0);
 
 std::string read_file(const std::string &path);
+// The lines of `text`, without their newlines; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string &text);
 
 // setenv/unsetenv that remembers the previous value, restored by the destructor.
 class scoped_env {

@@ -97,7 +97,7 @@ sound_server::sound_server(server_options options) : options_(std::move(options)
    if (!ready || !running()) {
       std::string log = log_text();
       stop();
-      throw std::runtime_error("SoundServer: " + name() + " did not start. Its log:\n" + log);
+      throw std::runtime_error("sound_server: " + name() + " did not start. Its log:\n" + log);
    }
    try {
       if (options_.kind == server_kind::pipewire) {
@@ -110,7 +110,7 @@ sound_server::sound_server(server_options options) : options_(std::move(options)
                    return sinks.find("\t" + options_.sink + "\t") != std::string::npos;
                 },
                 options_.start_timeout_s, 0.05))
-            throw std::runtime_error("SoundServer: " + options_.sink +
+            throw std::runtime_error("sound_server: " + options_.sink +
                                      " never appeared. The log:\n" + log_text());
       }
       pactl({"set-default-sink", options_.sink});
@@ -119,7 +119,7 @@ sound_server::sound_server(server_options options) : options_(std::move(options)
       if (options_.kind == server_kind::pipewire &&
           !wait_until([&] { return trimmed(pactl({"get-default-sink"})) == options_.sink; },
                       options_.start_timeout_s, 0.05))
-         throw std::runtime_error("SoundServer: wireplumber never made " + options_.sink +
+         throw std::runtime_error("sound_server: wireplumber never made " + options_.sink +
                                   " the default sink. The log:\n" + log_text());
    } catch (...) {
       stop();
@@ -215,7 +215,7 @@ void sound_server::start_pipewire()
    bus_ = "unix:path=" + runtime_ + "/bus";
    if (!wait_until([&] { return std::filesystem::exists(runtime_ + "/bus") || !running(); },
                    options_.start_timeout_s, 0.02))
-      throw std::runtime_error("SoundServer: dbus-daemon made no bus. The log:\n" + log_text());
+      throw std::runtime_error("sound_server: dbus-daemon made no bus. The log:\n" + log_text());
 
    for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
       spawn_options spawn = session_spawn();
@@ -226,7 +226,7 @@ void sound_server::start_pipewire()
           !wait_until(
              [&] { return std::filesystem::exists(runtime_ + "/pipewire-0") || !running(); },
              options_.start_timeout_s, 0.02))
-         throw std::runtime_error("SoundServer: pipewire made no socket. The log:\n" + log_text());
+         throw std::runtime_error("sound_server: pipewire made no socket. The log:\n" + log_text());
    }
 }
 
@@ -527,7 +527,7 @@ recording::recording(const sound_server &server, recording_options options) : op
 {
    int fds[2];
    if (pipe2(fds, O_CLOEXEC) != 0)
-      throw std::runtime_error("Recording: pipe2 failed");
+      throw std::runtime_error("recording: pipe2 failed");
    stderr_path_ = server.runtime_dir() + "/parec-" + std::to_string(getpid()) + "-" +
                   std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log";
    int err_fd = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -571,7 +571,7 @@ recording::recording(const sound_server &server, recording_options options) : op
    }
    if (!ok) {
       stop();
-      throw std::runtime_error("Recording: parec recorded nothing: " + read_file(stderr_path_));
+      throw std::runtime_error("recording: parec recorded nothing: " + read_file(stderr_path_));
    }
 }
 

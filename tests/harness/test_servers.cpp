@@ -33,14 +33,14 @@ void test_servers::TearDown()
 x_server &test_servers::x()
 {
    if (!x_)
-      throw std::runtime_error("TestServers: no X server (not set up)");
+      throw std::runtime_error("test_servers: no X server (not set up)");
    return *x_;
 }
 
 sound_server &test_servers::sound()
 {
    if (!sound_)
-      throw std::runtime_error("TestServers: no sound server");
+      throw std::runtime_error("test_servers: no sound server");
    return *sound_;
 }
 
@@ -56,7 +56,7 @@ test_servers *register_test_servers(with_sound sound)
 test_servers &servers()
 {
    if (!registered)
-      throw std::runtime_error("no TestServers registered");
+      throw std::runtime_error("no test_servers registered");
    return *registered;
 }
 

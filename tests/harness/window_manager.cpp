@@ -99,7 +99,7 @@ window_manager::window_manager(const window_manager_kind &kind, double timeout_s
       if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
                       0.02) ||
           !bus_.running())
-         throw std::runtime_error("WindowManager: the session bus for " + kind.name +
+         throw std::runtime_error("window_manager: the session bus for " + kind.name +
                                   " did not start");
       spawn.unset_env = {"SESSION_MANAGER"};
       spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
@@ -108,7 +108,7 @@ window_manager::window_manager(const window_manager_kind &kind, double timeout_s
 
    Display *display = XOpenDisplay(nullptr);
    if (!display)
-      throw std::runtime_error("WindowManager: cannot open the display");
+      throw std::runtime_error("window_manager: cannot open the display");
    const bool managing = wait_until(
       [&] {
          return !process_.running() ||
@@ -140,7 +140,7 @@ window_manager::window_manager(const window_manager_kind &kind, double timeout_s
    if (!managing || !takes_windows || !process_.running()) {
       const std::string log = log_text();
       process_.stop(SIGTERM, 3.0);
-      throw std::runtime_error("WindowManager: " + kind.name + " did not take the screen within " +
+      throw std::runtime_error("window_manager: " + kind.name + " did not take the screen within " +
                                std::to_string(timeout_s) + " s. Its output:\n" + log);
    }
 }

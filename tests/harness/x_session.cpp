@@ -33,7 +33,7 @@ x_server::x_server(server_options options) : options_(options)
    int ready[2];
    if (pipe2(ready, O_CLOEXEC) != 0) {
       stop();
-      throw std::runtime_error("XServer: pipe2 failed");
+      throw std::runtime_error("x_server: pipe2 failed");
    }
 
    spawn_options spawn;
@@ -86,7 +86,7 @@ x_server::x_server(server_options options) : options_(options)
    if (got.find('\n') == std::string::npos) {
       std::string log = log_text();
       stop();
-      throw std::runtime_error("XServer: Xvfb did not start. Its log:\n" + log);
+      throw std::runtime_error("x_server: Xvfb did not start. Its log:\n" + log);
    }
    number_ = std::stoi(got);
    display_ = ":" + std::to_string(number_);
@@ -95,7 +95,7 @@ x_server::x_server(server_options options) : options_(options)
    if (!probe) {
       std::string log = log_text();
       stop();
-      throw std::runtime_error("XServer: cannot connect to " + display_ + ". Xvfb log:\n" + log);
+      throw std::runtime_error("x_server: cannot connect to " + display_ + ". Xvfb log:\n" + log);
    }
    XCloseDisplay(probe);
    if (options.set_display_env)
@@ -208,17 +208,17 @@ x_client::x_client(const std::string &display_name)
    if (!display_) {
       const char *env = getenv("DISPLAY");
       throw std::runtime_error(
-         "XClient: cannot open display " +
+         "x_client: cannot open display " +
          (display_name.empty() ? std::string(env ? env : "(DISPLAY unset)") : display_name));
    }
    int event_base, error_base, major, minor;
    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
       XCloseDisplay(display_);
-      throw std::runtime_error("XClient: the X server has no XTEST extension");
+      throw std::runtime_error("x_client: the X server has no XTEST extension");
    }
    if (!XFixesQueryExtension(display_, &event_base, &error_base)) {
       XCloseDisplay(display_);
-      throw std::runtime_error("XClient: the X server has no XFIXES extension");
+      throw std::runtime_error("x_client: the X server has no XFIXES extension");
    }
    XFixesQueryVersion(display_, &major, &minor);  // required before other XFixes requests
    register_display(display_);
@@ -302,7 +302,7 @@ void x_client::set_window(unsigned long window)
 {
    XWindowAttributes attributes;
    if (!XGetWindowAttributes(display_, window, &attributes))
-      throw std::runtime_error("XClient::set_window: no such window");
+      throw std::runtime_error("x_client::set_window: no such window");
    window_ = window;
    width_ = attributes.width;
    height_ = attributes.height;
@@ -326,11 +326,11 @@ bool x_client::wait_for_window_gone(double timeout_s)
 point x_client::origin()
 {
    if (!window_)
-      throw std::runtime_error("XClient: no game window yet (call wait_for_window)");
+      throw std::runtime_error("x_client: no game window yet (call wait_for_window)");
    int x = 0, y = 0;
    Window child;
    if (!XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
-      throw std::runtime_error("XClient::origin: XTranslateCoordinates failed");
+      throw std::runtime_error("x_client::origin: XTranslateCoordinates failed");
    return {x, y};
 }
 
@@ -350,7 +350,7 @@ std::string x_client::window_title()
 void x_client::focus()
 {
    if (!window_)
-      throw std::runtime_error("XClient::focus: no game window yet");
+      throw std::runtime_error("x_client::focus: no game window yet");
    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
    XSync(display_, False);
 }
@@ -450,7 +450,7 @@ unsigned int keycode_for(Display *display, unsigned long keysym)
 {
    KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
    if (!code)
-      throw std::runtime_error("XClient: no keycode for keysym " + std::to_string(keysym));
+      throw std::runtime_error("x_client: no keycode for keysym " + std::to_string(keysym));
    return code;
 }
 }  // namespace
@@ -514,7 +514,7 @@ picture x_client::grab_root(int x, int y, int width, int height)
       XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(x1 - x0),
                 static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
    if (!image)
-      throw std::runtime_error("XClient: XGetImage failed");
+      throw std::runtime_error("x_client: XGetImage failed");
    int rs, rb, gs, gb, bs, bb;
    mask_shape(image->red_mask, &rs, &rb);
    mask_shape(image->green_mask, &gs, &gb);
@@ -629,7 +629,7 @@ cursor_image x_client::cursor()
 {
    XFixesCursorImage *image = XFixesGetCursorImage(display_);
    if (!image)
-      throw std::runtime_error("XClient: XFixesGetCursorImage failed");
+      throw std::runtime_error("x_client: XFixesGetCursorImage failed");
    cursor_image out;
    out.width = image->width;
    out.height = image->height;

@@ -61,17 +61,6 @@ tool_run run_tool(const std::vector<std::string> &args, const std::string &scrat
    return {result.status.code, result.out, err};
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-   std::vector<std::string> lines;
-   std::size_t at = 0;
-   for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-      lines.push_back(text.substr(at, end - at));
-   if (at < text.size())
-      lines.push_back(text.substr(at));
-   return lines;
-}
-
 std::vector<std::string> entries(const std::string &folder)
 {
    std::vector<std::string> names;
@@ -389,7 +378,7 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
    ASSERT_EQ(run.code, 0) << run.err;
    EXPECT_EQ(run.err, "");
    EXPECT_EQ(entries(folder), pack_entries) << "only the four pictures, no working folder left";
-   const std::vector<std::string> lines = lines_of(run.out);
+   const std::vector<std::string> lines = harness::lines_of(run.out);
    ASSERT_EQ(lines.size(), 5u) << run.out;
    const char *const themes[] = {"Clover Field", "Coral Reef", "Red Mesa", "Comet Tail"};
    for (int level = 1; level <= 4; ++level) {

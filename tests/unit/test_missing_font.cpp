@@ -29,7 +29,7 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
    };
    for (const tool_case &c : cases) {
       SCOPED_TRACE(c.tool);
-      const std::string out = harness::make_temp_dir("steadyhand-missing-font");
+      const harness::temp_folder out("steadyhand-missing-font");
       harness::spawn_options hidden;
       // An empty folder mounted over the fonts' one, seen by the tool alone.
       hidden.argv = {"unshare",
@@ -41,7 +41,7 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
                      "mount -t tmpfs none " + fonts + " || exit 77; exec \"$0\" \"$@\" 2>&1",
                      tools + c.tool};
       hidden.argv.insert(hidden.argv.end(), c.options.begin(), c.options.end());
-      hidden.argv.push_back(out);
+      hidden.argv.push_back(out.path());
       hidden.stderr_fd = harness::spawn_options::dev_null;
       const harness::run_result run = harness::run_program(hidden, 60.0);
       if (run.status.exited && (run.status.code == 77 || run.out.empty()))
@@ -49,9 +49,8 @@ TEST(MissingFont, PictureToolsStopWithOneLine)
       EXPECT_EQ(run.status.describe(), "exit code 1");
       EXPECT_EQ(run.out, c.tool + ": cannot read " + fonts +
                             "/DejaVuSans.ttf (package fonts-dejavu-core)\n");
-      EXPECT_FALSE(fs::exists(out + "/BITMAP") && !fs::is_empty(out + "/BITMAP"))
+      EXPECT_FALSE(fs::exists(out.path() + "/BITMAP") && !fs::is_empty(out.path() + "/BITMAP"))
          << "pictures drawn without their fonts";
-      fs::remove_all(out);
    }
 }
 

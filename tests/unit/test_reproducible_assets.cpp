@@ -8,7 +8,6 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,10 +109,8 @@ TEST(ReproducibleAssets, ListNamesExactlyTheFilesTheToolMakes)
    list.argv = {ASSETS_TOOL, "--list"};
    const harness::run_result listed = harness::run_program(list, 30.0);
    ASSERT_TRUE(listed.status.ok()) << listed.status.describe();
-   std::set<std::string> names;
-   std::istringstream lines(listed.out);
-   for (std::string line; std::getline(lines, line);)
-      names.insert(line);
+   const std::vector<std::string> lines = harness::lines_of(listed.out);
+   const std::set<std::string> names(lines.begin(), lines.end());
 
    const fs::path game = harness::make_temp_dir("steadyhand-list-");
    harness::spawn_options make;
