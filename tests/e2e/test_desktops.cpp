@@ -70,33 +70,21 @@ void ask_window_manager_to_close(harness::x_client &x)
    XSync(display, False);
 }
 
-// The window holding the WM_PROTOCOLS property: the game's window or one of its ancestors
-// below the root.
-Window protocols_window(Display *display, Window window, std::vector<std::string> *protocols)
+// The names in a window's WM_PROTOCOLS property.
+std::vector<std::string> protocols_of(Display *display, Window window)
 {
-   const Window root = DefaultRootWindow(display);
-   while (window != root && window != 0) {
-      Atom *atoms = nullptr;
-      int count = 0;
-      if (XGetWMProtocols(display, window, &atoms, &count) && count > 0) {
-         for (int i = 0; i < count; ++i) {
-            char *name = XGetAtomName(display, atoms[i]);
-            protocols->push_back(name);
-            XFree(name);
-         }
-         XFree(atoms);
-         return window;
+   std::vector<std::string> protocols;
+   Atom *atoms = nullptr;
+   int count = 0;
+   if (XGetWMProtocols(display, window, &atoms, &count)) {
+      for (int i = 0; i < count; ++i) {
+         char *name = XGetAtomName(display, atoms[i]);
+         protocols.push_back(name);
+         XFree(name);
       }
-      Window parent = 0, tree_root = 0;
-      Window *children = nullptr;
-      unsigned int child_count = 0;
-      if (!XQueryTree(display, window, &tree_root, &parent, &children, &child_count))
-         return 0;
-      if (children)
-         XFree(children);
-      window = parent;
+      XFree(atoms);
    }
-   return 0;
+   return protocols;
 }
 
 // What a window manager passes on to the window when the player clicks its close button.
@@ -244,10 +232,10 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    Display *display = game.x().display();
-   std::vector<std::string> protocols;
-   const Window target = protocols_window(display, game.x().window(), &protocols);
-   ASSERT_NE(target, 0u) << "no window of the game's declares WM_PROTOCOLS";
-   EXPECT_EQ(protocols, std::vector<std::string>{"WM_DELETE_WINDOW"});
+   // The library declares its protocols on the window it names for the window manager.
+   const Window target = managed_window(game.x());
+   ASSERT_NE(target, 0u) << "no window of the game's has a class";
+   EXPECT_EQ(protocols_of(display, target), std::vector<std::string>{"WM_DELETE_WINDOW"});
    const auto ask_to_close = [&] {
       if (manager)
          ask_window_manager_to_close(game.x());

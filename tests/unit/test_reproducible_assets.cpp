@@ -112,14 +112,13 @@ TEST(ReproducibleAssets, ListNamesExactlyTheFilesTheToolMakes)
    const std::vector<std::string> lines = harness::lines_of(listed.out);
    const std::set<std::string> names(lines.begin(), lines.end());
 
-   const fs::path game = harness::make_temp_dir("steadyhand-list-");
+   const harness::temp_folder game("steadyhand-list-");
    harness::spawn_options make;
-   make.argv = {ASSETS_TOOL, game.string()};
+   make.argv = {ASSETS_TOOL, game.path()};
    ASSERT_TRUE(harness::run_program(make, 120.0).status.ok());
    std::set<std::string> made;
-   for (const auto &file : files_under(game))
+   for (const auto &file : files_under(game.path()))
       made.insert(file.first);
-   fs::remove_all(game);
    EXPECT_EQ(names, made);
 }
 
