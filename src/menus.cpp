@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -13,6 +15,18 @@
 #include "x11_port.h"
 
 namespace {
+
+// Long enough for the X server to take the first frame and show it, short enough that the music
+// seems to start with the menu.
+const std::chrono::milliseconds sound_delay(100);
+
+// The rest that ends no later than `due`, and no longer than a screen's rest.
+int rest_before(std::chrono::steady_clock::time_point due)
+{
+   const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+   return static_cast<int>(std::clamp<long long>(left.count() + 1, 1, input_rest_ms));
+}
 
 bool inside(const screen_box &area, int position)
 {
@@ -46,17 +60,26 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_
 
 menu_choice main_menu(MIDI **level_music)
 {
-   // The menu is seen first; what it needs only later, the lit buttons and the sound device
-   // (finding it takes a tenth of a second or more), is made ready while it shows.
+   // The menu is seen first; what it needs only later, the lit buttons and the sound device,
+   // is made ready while it shows. Finding the device keeps a core busy for a tenth of a second
+   // or more, which would hold the frame back on its way to the screen: the hunt waits until
+   // the frame has been up a moment, or until the first click if that comes sooner.
    BITMAP *background = load_picture(menu_picture, picture_size::full_window);
    blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
+   const auto sound_due = std::chrono::steady_clock::now() + sound_delay;
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
-   install_game_sound();
-   start_sound(level_music);
+   bool sound_started = false;
+   const auto start_menu_sound = [&] {
+      if (sound_started)
+         return;
+      install_game_sound();
+      start_sound(level_music);
+      sound_started = true;
+   };
 
    // A click is the button being down in a report of the pointer inside a button, wherever it
    // was pressed. A lit button stays lit when the pointer leaves it, until another lights up;
@@ -72,6 +95,8 @@ menu_choice main_menu(MIDI **level_music)
          choice = menu_choice::play;
          break;
       }
+      if (std::chrono::steady_clock::now() >= sound_due)
+         start_menu_sound();
       std::optional<std::size_t> to_light = lit;
       look_at_pointer([&](const pointer_report &report) {
          for (std::size_t i = 0; i < std::size(menu_buttons); ++i) {
@@ -79,6 +104,8 @@ menu_choice main_menu(MIDI **level_music)
             if (!inside(button.area, report.position))
                continue;
             const bool clicked = report.buttons & 1;
+            if (clicked)
+               start_menu_sound();
             if (clicked && button.action == button_action::play) {
                choice = menu_choice::play;
             } else if (clicked && button.action == button_action::quit) {
@@ -100,7 +127,7 @@ menu_choice main_menu(MIDI **level_music)
          lit = to_light;
       }
       if (!choice)
-         wait_for_input(input_rest_ms);
+         wait_for_input(sound_started ? input_rest_ms : rest_before(sound_due));
    }
 
    destroy_bitmap(work);
