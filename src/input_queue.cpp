@@ -153,6 +153,11 @@ void wait_for_key()
    readkey();
 }
 
+void wake_for_input()
+{
+   wake();
+}
+
 void request_stop(int signal_number)
 {
    int none = 0;

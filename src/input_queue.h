@@ -19,9 +19,10 @@ inline int report_y(int position)
    return position & 0xffff;
 }
 
-// The longest a screen rests between two looks at the keyboard and the window when no pointer
-// report comes: Escape, which makes no report, is still answered within a few milliseconds.
-inline constexpr int input_rest_ms = 4;
+// The longest a screen rests when nothing wakes it. Every batch of input the library takes (a
+// key, a click, the pointer leaving the window) wakes it as a pointer report does, so this is
+// only a backstop.
+inline constexpr int input_rest_ms = 100;
 
 // Called once the mouse is installed; from then on the library's per-event hook fills the queue.
 void start_input_queue();
@@ -42,6 +43,9 @@ void rest_until_input(int most_ms);
 // buffered), ending early when the game is asked to stop.
 void rest_unless_stopped(int ms);
 void wait_for_key();
+
+// Wakes the waiting screen to look again at the keyboard and the window; safe from any thread.
+void wake_for_input();
 
 // Asks every screen to end and the game to shut down, as `signal_number` asks; safe in a signal
 // handler, from any thread. Every wait ends at once.

@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <sys/prctl.h>
+
 #include <cstdio>
 
 #include "input_queue.h"
@@ -10,6 +12,8 @@
 #include "x11_port.h"
 
 namespace {
+
+const unsigned long input_thread_slack_ns = 9'000'000;
 
 int start_up_failed(const char *step)
 {
@@ -25,7 +29,14 @@ int start_up_failed(const char *step)
 int start_library()
 {
    set_window_identity();
-   if (allegro_init() != 0)
+   // The library's input thread naps a millisecond at a time and works only once 10 ms have
+   // passed. A thread takes its timer slack from the one that starts it, so with this slack the
+   // kernel wakes it about once a turn instead of ten times, at the same pace of work.
+   const int own_slack = prctl(PR_GET_TIMERSLACK);
+   prctl(PR_SET_TIMERSLACK, input_thread_slack_ns);
+   const int started = allegro_init();
+   prctl(PR_SET_TIMERSLACK, own_slack);
+   if (started != 0)
       return start_up_failed("start the Allegro library");
    set_window_icon();
    return 0;
@@ -45,6 +56,7 @@ int open_window()
    enable_hardware_cursor();
    show_mouse(screen);
    start_input_queue();
+   wake_on_input();
    // The library moves the pointer to the window's middle as well, but the window may have
    // opened under a pointer resting on a button, and that position may still be on its way: the
    // menu would light the button the pointer has already left.

@@ -9,6 +9,9 @@
 //   only under this lock.
 // - _mouse_x, _mouse_y and _handle_mouse_input from aintern.h: after a move of the pointer, the
 //   library's position must be set again and reported, past the stale events dropped here.
+// - xalleg.h's _xwin_input_handler and aintunix.h's _xwin_handle_input: the input thread makes a
+//   round trip to the X server every 10 ms, whether or not anything came, and tells no one when
+//   a key or a crossing came; the hook lets the game skip the empty passes and hear of the rest.
 // - Xlib's XSetIOErrorHandler: its own handler calls exit() from whichever thread found the
 //   display gone, and the library sets none of its own.
 // - XInput's device list on a connection of its own: Xwayland tells itself apart only by the
@@ -87,6 +90,22 @@ Bool is_crossing(Display *, XEvent *event, XPointer)
 {
    return (event->type == EnterNotify || event->type == LeaveNotify) &&
           (event->xcrossing.window == _xwin.window || event->xcrossing.window == _xwin.wm_window);
+}
+
+// In the library's input pass, under its lock. Events already sent are read without a round trip
+// (and what the game drew is sent on, as the round trip did); only when some came does the
+// library's own pass run, which handles them, and then the waiting screen is woken to see what
+// they changed. The pass also counts down the warped pointer mode, so it always runs in it.
+void take_input_when_some()
+{
+   if (!_xwin.display)
+      return;
+   if (!_xwin.mouse_warped && XEventsQueued(_xwin.display, QueuedAfterFlush) == 0)
+      return;
+   _xwin_input_handler = nullptr;
+   _xwin_handle_input();
+   _xwin_input_handler = take_input_when_some;
+   wake_for_input();
 }
 
 }  // namespace
@@ -188,6 +207,13 @@ void place_pointer(int x, int y)
    _mouse_x = x;
    _mouse_y = y;
    _handle_mouse_input();
+   XUNLOCK();
+}
+
+void wake_on_input()
+{
+   XLOCK();
+   _xwin_input_handler = take_input_when_some;
    XUNLOCK();
 }
 

@@ -22,6 +22,10 @@ void send_frame_now();
 // before the move, including those the X server sent before it but the library has not read.
 void place_pointer(int x, int y);
 
+// From here on the library's input thread reads the X connection only when something came, and
+// every batch of events it takes wakes the waiting screen. Called once the window is open.
+void wake_on_input();
+
 // Whether the X server on DISPLAY is a Wayland desktop's (Xwayland); false when none answers.
 bool on_xwayland();
 
