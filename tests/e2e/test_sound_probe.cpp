@@ -50,7 +50,10 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
       game_driver game(options);
 
       ASSERT_TRUE(game.wait_for_menu());
-      // Sound is looked for once the menu shows; a lit button shows the menu's loop, after it.
+      // Sound is looked for a moment after the menu shows; once the search has begun, a lit
+      // button shows the menu's loop, after it.
+      ASSERT_TRUE(harness::wait_until([&] { return lines_of(opens) > 0; }, 20.0))
+         << "no sound device was opened through the slow open";
       ASSERT_TRUE(game.light(menu_item::start));
       const int opens_at_start = lines_of(opens);
       ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
