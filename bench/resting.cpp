@@ -75,10 +75,14 @@ cpu_share share_over(pid_t game, pid_t x_server, const std::function<void()> &du
 
 void add_share(report &out, const std::string &screen, cpu_share share, double goal)
 {
-   out.rows.push_back({"CPU, " + screen,
-                       format("%.2f %% of a core (main thread %.2f %%, X server %.2f %%)",
-                              100 * share.game, 100 * share.main_thread, 100 * share.x_server),
-                       format("<= %.0f %%", 100 * goal),
+   const std::string figure =
+      format("%.2f %% of a core (main thread %.2f %%, X server %.2f %%)", 100 * share.game,
+             100 * share.main_thread, 100 * share.x_server);
+   if (goal <= 0) {
+      out.rows.push_back({"CPU, " + screen, figure, "-", verdict::reported});
+      return;
+   }
+   out.rows.push_back({"CPU, " + screen, figure, format("<= %.0f %%", 100 * goal),
                        share.game <= goal ? verdict::met : verdict::missed});
 }
 
@@ -108,28 +112,62 @@ std::vector<screen_point> level_one_inside_route()
    return route;
 }
 
-void cpu_per_screen(report &out, pid_t x_server)
+// Each screen in turn, in one game. With `music`, the game plays its tunes through the sound
+// server as a player hears them; the synth then mixes every 10 ms whether or not the game waits,
+// so those figures are reported beside the goal, which is what the waiting costs.
+void cpu_per_screen(report &out, pid_t x_server, bool music)
 {
    const std::vector<screen_point> route = level_one_inside_route();
-   harness::game_driver game;
+   harness::game_process::game_options options;
+   harness::temp_folder home("steadyhand-bench-home");
+   if (!music) {
+      // ALSA's default names a card that is not there: the game finds no sound and plays on.
+      std::ofstream(home.path() + "/.asoundrc") << "pcm.!default { type hw card 99 }\n"
+                                                   "ctl.!default { type hw card 99 }\n";
+      options.env["HOME"] = home.path();
+      options.unset_env = {"PULSE_SERVER"};
+   }
+   harness::game_driver game(options);
    const pid_t pid = game.process().pid();
    const auto still = [] { harness::sleep_for(measure_s); };
+   const std::string how = music ? ", music playing" : ", silent";
+   const double still_goal = music ? 0 : 0.01;
+   const double moving_goal = music ? 0 : 0.03;
    if (!game.wait_for_menu())
       throw std::runtime_error("the menu did not show");
-   add_share(out, "menu, pointer still", share_over(pid, x_server, still), 0.01);
+   // The sound is looked for a moment after the menu shows; the figures are for the menu waiting.
+   harness::sleep_for(1.0);
+   add_share(out, "menu, pointer still" + how, share_over(pid, x_server, still), still_goal);
    if (!game.light(harness::menu_item::start))
       throw std::runtime_error("Start did not light");
-   add_share(out, "menu, pointer still on a lit button", share_over(pid, x_server, still), 0.01);
+   add_share(out, "menu, pointer still on a lit button" + how, share_over(pid, x_server, still),
+             still_goal);
    if (!game.click(harness::menu_item::help))
       throw std::runtime_error("the help screen did not show");
-   add_share(out, "help screen, pointer still", share_over(pid, x_server, still), 0.01);
+   add_share(out, "help screen, pointer still" + how, share_over(pid, x_server, still),
+             still_goal);
    if (!game.click_back() || !game.click(harness::menu_item::start) || !game.wait_for_level(1))
       throw std::runtime_error("level 1 did not start");
-   add_share(out, "level, pointer still", share_over(pid, x_server, still), 0.01);
-   add_share(out, "level, pointer moving at 125 reports a second",
+   add_share(out, "level, pointer still" + how, share_over(pid, x_server, still), still_goal);
+   add_share(out, "level, pointer moving at 125 reports a second" + how,
              share_over(pid, x_server, [&] { move_on_path(game.x(), route, measure_s, 0.008); }),
-             0.03);
+             moving_goal);
    game.escape_to_exit();
+}
+
+// The library's own cost in a program that only shows the menu's picture and waits: the floor
+// the game's figures stand on.
+void bare_window_share(report &out, pid_t x_server)
+{
+   harness::game_process bare(bare_program("bench-bare-window", {built_game() + "/BITMAP/menu.bmp"}));
+   harness::x_client x;
+   if (!harness::wait_until([&] { return x.find_window() || !bare.running(); }, 20.0) ||
+       !bare.running())
+      throw std::runtime_error("the bare window did not open: " + bare.stderr_text());
+   harness::sleep_for(1.0);
+   add_share(out, "a bare Allegro window waiting for Escape",
+             share_over(bare.pid(), x_server, [] { harness::sleep_for(measure_s); }), 0);
+   bare.stop();
 }
 
 void reports_judged(report &out, bool busy)
@@ -168,7 +206,9 @@ void reports_judged(report &out, bool busy)
 
 void resting(report &out, pid_t x_server)
 {
-   cpu_per_screen(out, x_server);
+   bare_window_share(out, x_server);
+   cpu_per_screen(out, x_server, false);
+   cpu_per_screen(out, x_server, true);
    if (!harness::open_game_window())
       throw std::runtime_error("no game window in the benchmark's own process");
    if (chdir(built_game().c_str()) != 0)
@@ -179,6 +219,10 @@ void resting(report &out, pid_t x_server)
    out.notes.push_back(
       "Reports judged: the share of the moves the X server took that the run took from its queue "
       "and judged; busy: four spinning processes a core.");
+   out.notes.push_back(
+      "CPU: the game's threads together (the library's input and timer threads and the sound "
+      "client's among them); silent, no sound device is found; music playing, the software synth "
+      "and the sound server's client work whether or not the game waits.");
 }
 
 }  // namespace bench
