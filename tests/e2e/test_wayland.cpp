@@ -4,7 +4,6 @@
 // onto the start pad), and a short move along the path keeps the level going.
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -78,16 +77,6 @@ class Wayland : public ::testing::TestWithParam<compositor_kind> {
              << "\n(" << what << ", waited " << timeout_s << " s)";
    }
 
-   // Nanoseconds the game's main thread has spent on a CPU; 0 once it is gone.
-   long long main_thread_ran() const
-   {
-      const std::string pid = std::to_string(game_->pid());
-      std::ifstream in("/proc/" + pid + "/task/" + pid + "/schedstat");
-      long long on_cpu = 0;
-      in >> on_cpu;
-      return on_cpu;
-   }
-
    // Waits until Xwayland, whose pointer the game reads, has it at `target` (window
    // coordinates): the compositor has passed the move on.
    ::testing::AssertionResult pointer_reaches(const point &target, const std::string &move,
@@ -131,13 +120,9 @@ class Wayland : public ::testing::TestWithParam<compositor_kind> {
    }
 
    // Relative motion, as a hand gives it: wherever the compositor's pointer is, it goes from
-   // there, so a level start that left the real pointer elsewhere ends the level.
-   // Each move waits until the one before has reached the game: Xwayland has the pointer
-   // there, the library's input thread (which reads input about every 10 ms) has had its
-   // turn, and the game's main thread has run since. On a busy machine the library took every
-   // move while the main thread, which tests the line from the last position it read, stood
-   // still for a quarter of a second: moves sent at a fixed pace reached it as one line across
-   // the maze's walls. The pace also spares KWin, which drops an Xwayland that falls behind
+   // there, so a level start that left the real pointer elsewhere ends the level. Each move
+   // waits until Xwayland has the one before: the game judges every report in order, however
+   // late it reads them, and the pace spares KWin, which drops an Xwayland that falls behind
    // reading a flood of motion.
    ::testing::AssertionResult walk(const std::vector<screen_point> &route, size_t from, size_t to)
    {
@@ -147,15 +132,6 @@ class Wayland : public ::testing::TestWithParam<compositor_kind> {
          ::testing::AssertionResult reached = pointer_reaches({route[i].x, route[i].y}, move);
          if (!reached)
             return reached;
-         // The caller waits for what the last move brings about.
-         if (i + 1 == to)
-            break;
-         harness::sleep_for(0.012);
-         const long long before = main_thread_ran();
-         if (!harness::wait_until([&] { return main_thread_ran() - before >= 1'000'000; }, 5.0,
-                                  0.001))
-            return ::testing::AssertionFailure()
-                   << "the game's main thread ran no more after " << move;
       }
       return ::testing::AssertionSuccess();
    }
