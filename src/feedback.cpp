@@ -11,6 +11,7 @@
 
 #include "assets.h"
 #include "input_queue.h"
+#include "x11_port.h"
 
 namespace {
 
@@ -117,6 +118,14 @@ void completed(int red)
 
 void gameover()
 {
+   // The screen first: reading the tune takes some milliseconds, and the try is over now.
+   BITMAP *picture = create_bitmap(window_width, window_height);
+   clear_to_color(picture, makecol(0, 0, 0));
+   draw_notice(picture, game_over_text, game_over_row);
+   draw_notice(picture, try_again_text, try_again_row);
+   blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
+   send_frame_now();
+
    // No sample may sound on this screen; but the software synth plays its music through the
    // digital mixer, so the digital volume stays up and no sample is started above 0.
    set_volume(255, 70);
@@ -128,12 +137,6 @@ void gameover()
       std::memset(hush->data, 0x80, 11025);
    const int voice = hush ? play_sample(hush, 0, 128, 1000, FALSE) : -1;
    const auto shown = std::chrono::steady_clock::now();
-
-   BITMAP *picture = create_bitmap(window_width, window_height);
-   clear_to_color(picture, makecol(0, 0, 0));
-   draw_notice(picture, game_over_text, game_over_row);
-   draw_notice(picture, try_again_text, try_again_row);
-   blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
 
    wait_for_key();
 

@@ -46,6 +46,7 @@ void show_level(BITMAP *image, pointer_move move)
    if (move != pointer_move::lost)
       place_pointer(start_point.x, start_point.y);
    blit(image, screen, 0, 0, 0, 0, image->w, image->h);
+   send_frame_now();
    sprite_back_after_copy(move);
 }
 

@@ -54,6 +54,7 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_
    blit(background, work, 0, 0, 0, 0, window_width, window_height);
    draw_sprite(work, highlight, corner.x, corner.y);
    blit(work, screen, 0, 0, 0, 0, window_width, window_height);
+   send_frame_now();
 }
 
 }  // namespace
@@ -71,6 +72,7 @@ menu_choice main_menu(MIDI **level_music)
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
+   const help_pictures help_screen = load_help_pictures();
    BITMAP *work = create_bitmap(window_width, window_height);
    bool sound_started = false;
    const auto start_menu_sound = [&] {
@@ -111,7 +113,7 @@ menu_choice main_menu(MIDI **level_music)
             } else if (clicked && button.action == button_action::quit) {
                choice = menu_choice::quit;
             } else if (clicked) {
-               help();
+               help(help_screen);
                // The help screen covered the menu; its button comes back lit at once.
                show_highlight(work, background, highlights[i], button.sprite_corner);
                lit = i;
@@ -131,18 +133,31 @@ menu_choice main_menu(MIDI **level_music)
    }
 
    destroy_bitmap(work);
+   release_help_pictures(help_screen);
    for (BITMAP *highlight : highlights)
       destroy_bitmap(highlight);
    destroy_bitmap(background);
    return *choice;
 }
 
-void help()
+help_pictures load_help_pictures()
 {
-   BITMAP *picture = load_picture(help_picture, picture_size::full_window);
-   BITMAP *back_highlight = load_picture(back_button.lit_file, picture_size::sprite);
+   return {load_picture(help_picture, picture_size::full_window),
+           load_picture(back_button.lit_file, picture_size::sprite)};
+}
+
+void release_help_pictures(const help_pictures &pictures)
+{
+   destroy_bitmap(pictures.back_lit);
+   destroy_bitmap(pictures.page);
+}
+
+void help(const help_pictures &pictures)
+{
+   BITMAP *picture = pictures.page;
    BITMAP *work = create_bitmap(window_width, window_height);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
+   send_frame_now();
 
    // The back button is lit exactly while the pointer is on it; the screen is drawn again only
    // when that changes.
@@ -165,14 +180,14 @@ void help()
       if (clicked)
          break;
       if (to_light && !lit)
-         show_highlight(work, picture, back_highlight, back_button.sprite_corner);
-      else if (!to_light && lit)
+         show_highlight(work, picture, pictures.back_lit, back_button.sprite_corner);
+      else if (!to_light && lit) {
          blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
+         send_frame_now();
+      }
       lit = to_light;
       wait_for_input(input_rest_ms);
    }
 
    destroy_bitmap(work);
-   destroy_bitmap(back_highlight);
-   destroy_bitmap(picture);
 }

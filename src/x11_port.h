@@ -15,7 +15,8 @@ void set_window_icon();
 
 // The library's X11 port sends what is drawn on the screen only at its input thread's next pass,
 // up to a tick later, and later still while the main thread holds the library in a long call
-// such as starting the sound. Called after a frame that must be seen without that wait.
+// such as starting the sound. Called after every frame that answers the player or opens a
+// screen, so it is seen without that wait.
 void send_frame_now();
 
 // Moves the pointer to (x, y) as position_mouse does, and forgets every pointer report made
