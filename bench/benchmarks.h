@@ -16,5 +16,6 @@ void instructions_per_pass(report &out);
 void memory(report &out);
 void level_pack(report &out);
 void resting(report &out, pid_t x_server);
+void answer_times(report &out);
 
 }  // namespace bench

@@ -32,13 +32,15 @@ const benchmark benchmarks[] = {
    {"memory", without_server<bench::memory>},
    {"levels", without_server<bench::level_pack>},
    {"resting", bench::resting},
+   {"answers", without_server<bench::answer_times>},
 };
 
 [[noreturn]] void usage()
 {
    std::fprintf(
       stderr,
-      "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels,resting]\n"
+      "usage: steadyhand-bench [--only start-up,sampling,instructions,memory,levels,resting,\n"
+      "                                answers]\n"
       "                        [--build-seconds S --build-cpu-seconds S --folder-bytes B\n"
       "                         --folder-files N]\n");
    std::exit(2);

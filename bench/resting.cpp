@@ -144,8 +144,7 @@ void cpu_per_screen(report &out, pid_t x_server, bool music)
              still_goal);
    if (!game.click(harness::menu_item::help))
       throw std::runtime_error("the help screen did not show");
-   add_share(out, "help screen, pointer still" + how, share_over(pid, x_server, still),
-             still_goal);
+   add_share(out, "help screen, pointer still" + how, share_over(pid, x_server, still), still_goal);
    if (!game.click_back() || !game.click(harness::menu_item::start) || !game.wait_for_level(1))
       throw std::runtime_error("level 1 did not start");
    add_share(out, "level, pointer still" + how, share_over(pid, x_server, still), still_goal);
@@ -159,7 +158,8 @@ void cpu_per_screen(report &out, pid_t x_server, bool music)
 // the game's figures stand on.
 void bare_window_share(report &out, pid_t x_server)
 {
-   harness::game_process bare(bare_program("bench-bare-window", {built_game() + "/BITMAP/menu.bmp"}));
+   harness::game_process bare(
+      bare_program("bench-bare-window", {built_game() + "/BITMAP/menu.bmp"}));
    harness::x_client x;
    if (!harness::wait_until([&] { return x.find_window() || !bare.running(); }, 20.0) ||
        !bare.running())
