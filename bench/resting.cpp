@@ -124,7 +124,9 @@ void cpu_per_screen(report &out, pid_t x_server, bool music)
       // ALSA's default names a card that is not there: the game finds no sound and plays on.
       std::ofstream(home.path() + "/.asoundrc") << "pcm.!default { type hw card 99 }\n"
                                                    "ctl.!default { type hw card 99 }\n";
+      // Nor does it find the sound server: ALSA's pulse plugin looks in XDG_RUNTIME_DIR.
       options.env["HOME"] = home.path();
+      options.env["XDG_RUNTIME_DIR"] = home.path();
       options.unset_env = {"PULSE_SERVER"};
    }
    harness::game_driver game(options);
