@@ -72,7 +72,6 @@ menu_choice main_menu(MIDI **level_music)
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
-   const help_pictures help_screen = load_help_pictures();
    BITMAP *work = create_bitmap(window_width, window_height);
    bool sound_started = false;
    const auto start_menu_sound = [&] {
@@ -113,7 +112,7 @@ menu_choice main_menu(MIDI **level_music)
             } else if (clicked && button.action == button_action::quit) {
                choice = menu_choice::quit;
             } else if (clicked) {
-               help(help_screen);
+               help();
                // The help screen covered the menu; its button comes back lit at once.
                show_highlight(work, background, highlights[i], button.sprite_corner);
                lit = i;
@@ -133,28 +132,16 @@ menu_choice main_menu(MIDI **level_music)
    }
 
    destroy_bitmap(work);
-   release_help_pictures(help_screen);
    for (BITMAP *highlight : highlights)
       destroy_bitmap(highlight);
    destroy_bitmap(background);
    return *choice;
 }
 
-help_pictures load_help_pictures()
+void help()
 {
-   return {load_picture(help_picture, picture_size::full_window),
-           load_picture(back_button.lit_file, picture_size::sprite)};
-}
-
-void release_help_pictures(const help_pictures &pictures)
-{
-   destroy_bitmap(pictures.back_lit);
-   destroy_bitmap(pictures.page);
-}
-
-void help(const help_pictures &pictures)
-{
-   BITMAP *picture = pictures.page;
+   BITMAP *picture = load_picture(help_picture, picture_size::full_window);
+   BITMAP *back_highlight = load_picture(back_button.lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
@@ -180,7 +167,7 @@ void help(const help_pictures &pictures)
       if (clicked)
          break;
       if (to_light && !lit)
-         show_highlight(work, picture, pictures.back_lit, back_button.sprite_corner);
+         show_highlight(work, picture, back_highlight, back_button.sprite_corner);
       else if (!to_light && lit) {
          blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
          send_frame_now();
@@ -190,4 +177,6 @@ void help(const help_pictures &pictures)
    }
 
    destroy_bitmap(work);
+   destroy_bitmap(back_highlight);
+   destroy_bitmap(picture);
 }

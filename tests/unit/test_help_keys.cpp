@@ -38,7 +38,6 @@ TEST_F(HelpKeys, EscapeTakesTheOldestKey)
       {"only Escape: it is the key taken", false, false},
       {"a letter typed earlier is taken instead", true, true},
    };
-   const help_pictures pictures = load_help_pictures();
    for (const key_case &c : cases) {
       SCOPED_TRACE(c.name);
       clear_keybuf();
@@ -47,7 +46,7 @@ TEST_F(HelpKeys, EscapeTakesTheOldestKey)
          ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
       }
       x.key_down(XK_Escape);
-      help(pictures);
+      help();
       x.key_up(XK_Escape);
       ASSERT_TRUE(harness::wait_until([] { return !key[KEY_ESC]; }, 2.0));
       const bool key_left = keypressed();
@@ -57,7 +56,6 @@ TEST_F(HelpKeys, EscapeTakesTheOldestKey)
          EXPECT_FALSE(keypressed()) << "more than one key left after the help screen";
       }
    }
-   release_help_pictures(pictures);
 }
 
 }  // namespace
