@@ -188,6 +188,7 @@ void play_game(MIDI **level_music)
    // The library's own arrow points from a pixel inside its outline; the sprite's tip is its
    // top-left pixel, and the tip must be where the path is tested.
    set_mouse_sprite_focus(0, 0);
+   show_window_pointer();
 
    // The desktop cannot change while the game runs.
    const pointer_move move = how_pointer_moves();
@@ -219,5 +220,6 @@ void play_game(MIDI **level_music)
 
    // The library must stop using the sprite before it is released.
    set_mouse_sprite(nullptr);
+   show_window_pointer();
    destroy_bitmap(pointer_sprite);
 }

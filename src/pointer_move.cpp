@@ -26,10 +26,16 @@ pointer_move how_pointer_moves()
 // as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
 // back where it was before the move. So for the whole run the window's pointer stays hidden
 // and the library draws the sprite itself; nothing copies a picture over it during the run.
+void show_window_pointer()
+{
+   show_os_cursor(MOUSE_CURSOR_ALLEGRO);
+}
+
 void pointer_for_run(pointer_move move)
 {
    if (move != pointer_move::taken_while_hidden)
       return;
+   show_os_cursor(MOUSE_CURSOR_NONE);
    show_mouse(nullptr);
    disable_hardware_cursor();
 }
@@ -39,8 +45,7 @@ void pointer_after_run(pointer_move move)
    if (move != pointer_move::taken_while_hidden)
       return;
    show_mouse(nullptr);
-   enable_hardware_cursor();
-   show_mouse(screen);
+   show_window_pointer();
 }
 
 void sprite_off_for_copy(pointer_move move)

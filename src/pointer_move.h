@@ -13,6 +13,11 @@ enum class pointer_move {
 
 pointer_move how_pointer_moves();
 
+// Has the window system draw the pointer as the library's current sprite. The library's own way,
+// show_mouse, would also tick a 100 Hz timer whose only work, with the window system drawing,
+// is to move a pointer the window system moves anyway.
+void show_window_pointer();
+
 // During a run on Xwayland (taken_while_hidden) the library draws the pointer's sprite itself;
 // elsewhere the window system does. Called as a run begins and as it ends.
 void pointer_for_run(pointer_move move);

@@ -9,6 +9,7 @@
 
 #include "input_queue.h"
 #include "layout.h"
+#include "pointer_move.h"
 #include "x11_port.h"
 
 namespace {
@@ -53,8 +54,7 @@ int open_window()
       return start_up_failed("open the 800 x 600 window");
    // The window system draws the pointer: a pointer the library drew itself would be wiped by
    // every whole-picture copy and would leave a stale patch behind when moved.
-   enable_hardware_cursor();
-   show_mouse(screen);
+   show_window_pointer();
    start_input_queue();
    wake_on_input();
    // The library moves the pointer to the window's middle as well, but the window may have
