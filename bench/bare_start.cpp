@@ -12,7 +12,8 @@ BITMAP *open_bare_window(const char *path)
    set_color_depth(32);
    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_width, window_height, 0, 0) != 0)
       return nullptr;
-   show_os_cursor(MOUSE_CURSOR_ALLEGRO);
+   enable_hardware_cursor();
+   show_mouse(screen);
    BITMAP *picture = load_bitmap(path, nullptr);
    if (picture)
       blit(picture, screen, 0, 0, 0, 0, picture->w, picture->h);
