@@ -64,7 +64,7 @@ menu_choice main_menu(MIDI **level_music)
    // The menu is seen first; what it needs only later, the lit buttons and the sound device,
    // is made ready while it shows. Finding the device keeps a core busy for a tenth of a second
    // or more, which would hold the frame back on its way to the screen: the hunt waits until
-   // the frame has been up a moment, or until the first click if that comes sooner.
+   // the frame has been up a moment, or until Help or play is chosen if that comes sooner.
    BITMAP *background = load_picture(menu_picture, picture_size::full_window);
    blit(background, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
@@ -105,7 +105,7 @@ menu_choice main_menu(MIDI **level_music)
             if (!inside(button.area, report.position))
                continue;
             const bool clicked = report.buttons & 1;
-            if (clicked)
+            if (clicked && button.action == button_action::open_help)
                start_menu_sound();
             if (clicked && button.action == button_action::play) {
                choice = menu_choice::play;
@@ -131,6 +131,9 @@ menu_choice main_menu(MIDI **level_music)
          wait_for_input(sound_started ? input_rest_ms : rest_before(sound_due));
    }
 
+   // Play needs the sound found, however soon it was chosen; quitting does not.
+   if (*choice == menu_choice::play)
+      start_menu_sound();
    destroy_bitmap(work);
    for (BITMAP *highlight : highlights)
       destroy_bitmap(highlight);
