@@ -161,11 +161,9 @@ void cpu_per_screen(report &out, pid_t x_server, bool music)
 void bare_window_share(report &out, pid_t x_server)
 {
    harness::game_process bare(
-      bare_program("bench-bare-window", {built_game() + "/BITMAP/menu.bmp"}));
+      bare_program("bench-bare-window", {built_game() + "/" + menu_picture}));
    harness::x_client x;
-   if (!harness::wait_until([&] { return x.find_window() || !bare.running(); }, 20.0) ||
-       !bare.running())
-      throw std::runtime_error("the bare window did not open: " + bare.stderr_text());
+   wait_for_window(x, bare, 20.0);
    harness::sleep_for(1.0);
    add_share(out, "a bare Allegro window waiting for Escape",
              share_over(bare.pid(), x_server, [] { harness::sleep_for(measure_s); }), 0);

@@ -21,16 +21,16 @@ pointer_move how_pointer_moves()
    return pointer_move::taken_while_hidden;
 }
 
-// Xwayland turns the move into a lock of the compositor's pointer only while the window's own
-// pointer is hidden, and keeps it, giving the game the hand's motion from the start point, only
-// as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
-// back where it was before the move. So for the whole run the window's pointer stays hidden
-// and the library draws the sprite itself; nothing copies a picture over it during the run.
 void show_window_pointer()
 {
    show_os_cursor(MOUSE_CURSOR_ALLEGRO);
 }
 
+// Xwayland turns the move into a lock of the compositor's pointer only while the window's own
+// pointer is hidden, and keeps it, giving the game the hand's motion from the start point, only
+// as long as it stays hidden: shown again, the lock ends and KWin and sway put their pointer
+// back where it was before the move. So for the whole run the window's pointer stays hidden
+// and the library draws the sprite itself; nothing copies a picture over it during the run.
 void pointer_for_run(pointer_move move)
 {
    if (move != pointer_move::taken_while_hidden)
