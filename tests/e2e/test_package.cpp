@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path source_dir = fs::path(TEST_SOURCE_DIR).parent_path();
+const char *const package_lock = "/var/lib/dpkg";
 
 // Runs a program to its end; standard error comes back with standard output.
 harness::run_result run(const std::vector<std::string> &argv, double timeout_s = 120.0,
@@ -101,9 +102,11 @@ class DebianPackage : public ::testing::Test {
          GTEST_SKIP() << "installing the packages with apt-get needs root; run the tests as root "
                          "to test the packages";
       // One test run at a time owns the machine's steadyhand packages; the lock goes with the
-      // process, so a crashed run does not hold it.
-      lock_ = open("/tmp/steadyhand-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      ASSERT_GE(lock_, 0) << "cannot open /tmp/steadyhand-package-test.lock";
+      // process, so a crashed run does not hold it. It is taken on the package database's
+      // folder, which every run on the machine sees and none has to make (dpkg's own locks are
+      // fcntl locks on files inside it, which this does not touch).
+      lock_ = open(package_lock, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(lock_, 0) << "cannot open " << package_lock;
       ASSERT_EQ(flock(lock_, LOCK_EX), 0);
       work_ = harness::make_temp_dir("steadyhand-package-");
       // apt reads a local package as its unprivileged user.

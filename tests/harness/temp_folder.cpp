@@ -1,4 +1,4 @@
-// Temporary folders, made by mkdtemp and removed whole.
+// Temporary folders, made by mkdtemp under TMPDIR (each test's own) and removed whole.
 #include "temp_folder.h"
 
 #include <signal.h>
@@ -16,11 +16,18 @@ namespace harness {
 
 namespace {
 
-// Removes /tmp/<prefix><pid>-XXXXXX folders whose process no longer runs.
+std::string temp_root()
+{
+   const char *tmp = std::getenv("TMPDIR");
+   return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Removes <prefix><pid>-XXXXXX folders whose process no longer runs, such as a crashed program
+// outside the suite's worlds leaves.
 void remove_left_behind(const std::string &prefix)
 {
    std::error_code ec;
-   for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
+   for (const auto &entry : std::filesystem::directory_iterator(temp_root(), ec)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind(prefix, 0) != 0)
          continue;
@@ -42,7 +49,7 @@ void remove_left_behind(const std::string &prefix)
 std::string make_temp_dir(const std::string &prefix)
 {
    remove_left_behind(prefix);
-   const std::string pattern = "/tmp/" + prefix + std::to_string(getpid()) + "-XXXXXX";
+   const std::string pattern = temp_root() + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
    std::vector<char> buffer(pattern.begin(), pattern.end());
    buffer.push_back('\0');
    if (!mkdtemp(buffer.data()))

@@ -1,12 +1,13 @@
-// Temporary folders: made fresh under /tmp, named for the process that made them, and removed
-// whole, by the object that owns one or by the next test process after a crash.
+// Temporary folders: made fresh under TMPDIR (the test's own world gives each test one), named
+// for the process that made them, and removed whole, by the object that owns one, by the world
+// when its test ends, or by the next process of the same prefix after a crash.
 #pragma once
 
 #include <string>
 
 namespace harness {
 
-// Makes a fresh /tmp/<prefix><pid>-XXXXXX and returns its path. First removes the folders of the
+// Makes a fresh $TMPDIR/<prefix><pid>-XXXXXX (/tmp without TMPDIR) and returns its path. First removes the folders of the
 // same prefix whose process has ended: a test binary killed mid-run leaves its folders behind.
 std::string make_temp_dir(const std::string &prefix);
 
