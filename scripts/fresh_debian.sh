@@ -69,7 +69,7 @@ clean_up() {
 trap clean_up EXIT
 trap 'exit 130' INT TERM
 
-echo "$name: making Debian 13 in $system from $mirror" >&2
+echo "$name: making it in $system from $mirror" >&2
 debootstrap --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$codename" "$system" "$mirror" \
   > "$dir/debootstrap.log" 2>&1 ||
   { tail -n 20 "$dir/debootstrap.log" >&2; echo "$name: debootstrap failed" >&2; exit 1; }
