@@ -21,7 +21,8 @@ build="$root/build"
 # the project's own; clang with libFuzzer and AddressSanitizer for the fuzz target; valgrind for
 # the leak check of a whole game; the window managers of the desktops the game is played on
 # (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the session bus its settings service
-# needs), started by the desktop tests inside their X server;
+# needs), started by the desktop tests inside their X server, and a notification daemon (dunst)
+# with notify-send, whose bubbles those tests lay over the game;
 # the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
 # descriptions and libraries the Wayland tests speak them with, and xhost to let them into
 # sway's Xwayland. Every name is one that Debian 12 and 13 both have.
@@ -47,7 +48,7 @@ if [ "$mode" != play ]; then
              licensecheck
              clang libclang-rt-dev
              valgrind
-             openbox metacity xfwm4 dbus-daemon
+             openbox metacity xfwm4 dbus-daemon dunst libnotify-bin
              kwin-wayland breeze xwayland libgl1-mesa-dri plasma-wayland-protocols libwayland-dev
              sway mutter x11-xserver-utils libglib2.0-dev)
 fi

@@ -19,12 +19,20 @@ const int start_position = start_point.x << 16 | start_point.y;
 // No position the library reports: a column or row never reaches 0xffff.
 const int no_position = -1;
 
-// Outside the window the library keeps the last position it saw inside, which may be on the
-// path: a pointer that leaves the window, or a window dropped over the game, must end the run
-// as leaving the path does.
-bool pointer_in_window()
+// The library keeps the last position it saw over the window, which may be on the path. Out of
+// the window's area the pointer has left the path, and the run ends. Under a window laid over
+// the game's (a notification, an on-screen display, another program raised over it, the game
+// minimised) the pointer is hidden, not gone: the run goes on, and the straight line from the
+// last position seen to the next, however the hand moved unseen, is judged as a quick move is.
+// Only a window shown where it stood as the run began has an area to leave: a window manager
+// moves a minimised window about, and brings it back from afar, under a pointer that never moved.
+bool pointer_in_window(screen_point origin)
 {
-   return mouse_on_screen();
+   if (mouse_on_screen())
+      return true;
+   const window_view view = view_of_window();
+   return !view.shown || view.origin.x != origin.x || view.origin.y != origin.y ||
+          box_holds({0, 0, window_width - 1, window_height - 1}, view.pointer.x, view.pointer.y);
 }
 
 // "LEVEL n" goes into the image, so the path test treats it as wall.
@@ -54,11 +62,11 @@ void show_level(BITMAP *image, pointer_move move)
 // pointer outside (Enter pressed on the game-over screen after leaving the window) waits, shown,
 // for the pointer to come in, then moves it to the start point; false when Escape ends the
 // wait. The move comes after the copy this time, so the picture is copied again.
-bool pointer_brought_in(BITMAP *image, pointer_move move)
+bool pointer_brought_in(BITMAP *image, pointer_move move, screen_point origin)
 {
-   if (pointer_in_window())
+   if (pointer_in_window(origin))
       return true;
-   while (!pointer_in_window()) {
+   while (!pointer_in_window(origin)) {
       if (key[KEY_ESC] || stop_requested())
          return false;
       rest_until_input(input_rest_ms);
@@ -78,7 +86,7 @@ bool on_start_pad(BITMAP *image, int path_colour, int position)
 // player has brought it onto the start pad, the window's pointer shown all along. Answers the
 // first position found on the pad, or no_position when Escape ends the wait; the reports after
 // it are left for the run.
-int pointer_reaches_pad(BITMAP *image, int path_colour)
+int pointer_reaches_pad(BITMAP *image, int path_colour, screen_point origin)
 {
    forget_reports();
    for (;;) {
@@ -92,7 +100,7 @@ int pointer_reaches_pad(BITMAP *image, int path_colour)
       }
       // A pointer that stands on the pad from the start makes no report.
       const int position = mouse_pos;
-      if (pointer_in_window() && on_start_pad(image, path_colour, position))
+      if (pointer_in_window(origin) && on_start_pad(image, path_colour, position))
          return position;
       wait_for_input(input_rest_ms);
    }
@@ -101,11 +109,11 @@ int pointer_reaches_pad(BITMAP *image, int path_colour)
 // Where the run's first line starts: the start point once the pointer is there, the first
 // position on the start pad where the window system takes no move; no_position when Escape
 // ends the wait or the start point is off the path.
-int line_start(BITMAP *image, int path_colour, pointer_move move)
+int line_start(BITMAP *image, int path_colour, pointer_move move, screen_point origin)
 {
    if (move == pointer_move::lost)
-      return pointer_reaches_pad(image, path_colour);
-   if (pointer_brought_in(image, move) &&
+      return pointer_reaches_pad(image, path_colour, origin);
+   if (pointer_brought_in(image, move, origin) &&
        getpixel(image, start_point.x, start_point.y) == path_colour)
       return start_position;
    return no_position;
@@ -130,7 +138,7 @@ bool next_position(int last, int &position)
 // tens of pixels in one report, and a fast mouse reports many times between two of the
 // library's reads, so neither a flick over a wall nor a path followed around a tight bend is
 // judged by a chord it never made. True when the pointer reached the finish band along the path.
-bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
+bool pointer_kept_on_path(BITMAP *image, int path_colour, int last, screen_point origin)
 {
    for (;;) {
       // Escape before each position, so an Escape pressed with a move into the finish band
@@ -139,8 +147,9 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last)
          return false;
       int position;
       if (!next_position(last, position)) {
-         // Outside the window the library keeps the last position it saw inside.
-         if (!pointer_in_window())
+         // Hidden under another window, the pointer may leave the window's area unseen: each
+         // rest ends in time to ask again.
+         if (!pointer_in_window(origin))
             return false;
          wait_for_input(input_rest_ms);
          continue;
@@ -172,8 +181,10 @@ bool run_level(int counter, pointer_move move)
    pointer_for_run(move);
    show_level(image, move);
    const int path_colour = getpixel(image, row.reference.x, row.reference.y);
-   const int start = line_start(image, path_colour, move);
-   const bool finished = start != no_position && pointer_kept_on_path(image, path_colour, start);
+   const screen_point origin = view_of_window().origin;
+   const int start = line_start(image, path_colour, move, origin);
+   const bool finished =
+      start != no_position && pointer_kept_on_path(image, path_colour, start, origin);
    pointer_after_run(move);
    destroy_bitmap(image);
    return finished;

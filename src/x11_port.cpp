@@ -12,6 +12,8 @@
 // - xalleg.h's _xwin_input_handler and aintunix.h's _xwin_handle_input: the input thread makes a
 //   round trip to the X server every 10 ms, whether or not anything came, and tells no one when
 //   a key or a crossing came; the hook lets the game skip the empty passes and hear of the rest.
+// - Xlib's XQueryPointer and the window's attributes: the library says only whether the pointer
+//   is over the window's visible part, and a window laid over the game's hides it as leaving does.
 // - Xlib's XSetIOErrorHandler: its own handler calls exit() from whichever thread found the
 //   display gone, and the library sets none of its own.
 // - XInput's device list on a connection of its own: Xwayland tells itself apart only by the
@@ -34,6 +36,7 @@
 #include <cstring>
 
 #include "input_queue.h"
+#include "layout.h"
 // Drawn at build time from the desktop icon's drawing: its size, pixels and mask.
 #include "window_icon.h"
 
@@ -215,6 +218,29 @@ void wake_on_input()
    XLOCK();
    _xwin_input_handler = take_input_when_some;
    XUNLOCK();
+}
+
+// Asked under the lock, as the library's input thread shares the connection.
+window_view view_of_window()
+{
+   window_view view{false, {0, 0}, {-1, -1}};
+   XLOCK();
+   XWindowAttributes attributes{};
+   if (_xwin.display && _xwin.window != None &&
+       XGetWindowAttributes(_xwin.display, _xwin.window, &attributes)) {
+      Window root = None, child = None;
+      int root_x = 0, root_y = 0;
+      unsigned int buttons = 0;
+      XTranslateCoordinates(_xwin.display, _xwin.window, attributes.root, 0, 0, &view.origin.x,
+                            &view.origin.y, &child);
+      const bool same_screen = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &root_x,
+                                             &root_y, &view.pointer.x, &view.pointer.y, &buttons);
+      view.shown = attributes.map_state == IsViewable;
+      if (!same_screen)
+         view.pointer = {-1, -1};
+   }
+   XUNLOCK();
+   return view;
 }
 
 // A connection of its own, asked once as play begins: the library's is under its input thread's

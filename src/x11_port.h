@@ -3,6 +3,8 @@
 // of its own, and the way out when the display goes away.
 #pragma once
 
+#include "layout.h"
+
 // Names the window's instance and class "steadyhand"; the class ties it to the desktop entry
 // (StartupWMClass) and keeps task bars from grouping it with other programs on the same library.
 // The library's X11 port names the window when it creates it, so this is called before
@@ -26,6 +28,18 @@ void place_pointer(int x, int y);
 // From here on the library's input thread reads the X connection only when something came, and
 // every batch of events it takes wakes the waiting screen. Called once the window is open.
 void wake_on_input();
+
+// The window and the pointer as the X server has them: whether the window is shown, where its
+// top-left corner is on the screen, and where the pointer is in the window's coordinates
+// ({-1, -1} on another screen), whatever lies over the window. The library says only whether
+// the pointer is over the window's visible part, which a window laid over the game's changes as
+// leaving through the edge does.
+struct window_view {
+   bool shown;
+   screen_point origin;
+   screen_point pointer;
+};
+window_view view_of_window();
 
 // Whether the X server on DISPLAY is a Wayland desktop's (Xwayland); false when none answers.
 bool on_xwayland();

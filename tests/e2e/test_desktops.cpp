@@ -53,18 +53,19 @@ class Desktop : public ::testing::TestWithParam<harness::window_manager_kind> {
    std::unique_ptr<harness::window_manager> manager;
 };
 
-// The request a pager or a task bar sends for the window's close button; the window manager
-// passes it on to the window as WM_DELETE_WINDOW.
-void ask_window_manager_to_close(harness::x_client &x)
+// A request a pager or a task bar sends the window manager about `window`, as the player's own
+// act: _NET_CLOSE_WINDOW for the close button, which the window manager passes on to the window
+// as WM_DELETE_WINDOW, or _NET_ACTIVE_WINDOW, which brings a minimised window back.
+void ask_window_manager(Display *display, unsigned long window, const char *message)
 {
-   Display *display = x.display();
+   const bool close = std::string(message) == "_NET_CLOSE_WINDOW";
    XEvent event{};
    event.xclient.type = ClientMessage;
-   event.xclient.window = x.window();
-   event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+   event.xclient.window = window;
+   event.xclient.message_type = XInternAtom(display, message, False);
    event.xclient.format = 32;
-   event.xclient.data.l[0] = CurrentTime;
-   event.xclient.data.l[1] = 2;  // from a pager: the player's own act
+   event.xclient.data.l[0] = close ? CurrentTime : 2;  // _NET_ACTIVE_WINDOW: from a pager
+   event.xclient.data.l[1] = close ? 2 : CurrentTime;
    XSendEvent(display, DefaultRootWindow(display), False,
               SubstructureRedirectMask | SubstructureNotifyMask, &event);
    XSync(display, False);
@@ -161,22 +162,54 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
-// A window of the test's own laid over the game's, as another program's window would be.
+// A window of the test's own laid over the game's, in the game window's coordinates: managed
+// as another program's window is, or override-redirect as an on-screen display or a pop-up is.
 class covering_window {
   public:
-   covering_window(harness::x_client &x, int left, int top, int width, int height)
+   covering_window(harness::x_client &x, const screen_box &over, bool override_redirect)
        : display_(x.display())
    {
       const harness::point origin = x.origin();
-      window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), origin.x + left,
-                                    origin.y + top, width, height, 0, 0, 0x808080);
+      XSetWindowAttributes attributes{};
+      attributes.override_redirect = override_redirect;
+      attributes.background_pixel = 0x808080;
+      window_ = XCreateWindow(display_, DefaultRootWindow(display_), origin.x + over.left,
+                              origin.y + over.top, over.right - over.left + 1,
+                              over.bottom - over.top + 1, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+      // Static gravity: the window itself, not its frame, stands where it asks.
       XSizeHints hints{};
-      hints.flags = USPosition | PPosition;
-      hints.x = origin.x + left;
-      hints.y = origin.y + top;
+      hints.flags = USPosition | PPosition | PWinGravity;
+      hints.x = origin.x + over.left;
+      hints.y = origin.y + over.top;
+      hints.win_gravity = StaticGravity;
       XSetWMNormalHints(display_, window_, &hints);
       XMapRaised(display_, window_);
       XSync(display_, False);
+      if (override_redirect)
+         return;
+      // A window manager places a new window as it sees fit and may map it under the focused
+      // one: the window asks to stand where it wants, on top, and to be the active window, as a
+      // program that raises its window over the others does.
+      // Some place the window below its title bar even so, which the window makes up for.
+      const harness::point wanted{origin.x + over.left, origin.y + over.top};
+      harness::wait_until([&] { return viewable(); }, 3.0);
+      XRaiseWindow(display_, window_);
+      ask_window_manager(display_, window_, "_NET_ACTIVE_WINDOW");
+      const harness::point placed = corner();
+      XMoveWindow(display_, window_, 2 * wanted.x - placed.x, 2 * wanted.y - placed.y);
+      XSync(display_, False);
+      harness::wait_until([&] { return corner() == wanted; }, 3.0);
+   }
+
+   // The window's top-left corner on the screen.
+   harness::point corner()
+   {
+      Window child = 0;
+      harness::point at;
+      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &at.x, &at.y,
+                            &child);
+      return at;
    }
    ~covering_window()
    {
@@ -185,6 +218,27 @@ class covering_window {
    }
    covering_window(const covering_window &) = delete;
    covering_window &operator=(const covering_window &) = delete;
+
+   bool viewable()
+   {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(display_, window_, &attributes) &&
+             attributes.map_state == IsViewable;
+   }
+
+   // Viewable, and holding the screen point `at`.
+   bool covers(harness::point at)
+   {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(display_, window_, &attributes) ||
+          attributes.map_state != IsViewable)
+         return false;
+      Window child = 0;
+      int x = 0, y = 0;
+      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+
+      return at.x >= x && at.y >= y && at.x < x + attributes.width && at.y < y + attributes.height;
+   }
 
   private:
    Display *display_;
@@ -238,7 +292,7 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
    EXPECT_EQ(protocols_of(display, target), std::vector<std::string>{"WM_DELETE_WINDOW"});
    const auto ask_to_close = [&] {
       if (manager)
-         ask_window_manager_to_close(game.x());
+         ask_window_manager(game.x().display(), game.x().window(), "_NET_CLOSE_WINDOW");
       else
          send_close_request(display, target);
    };
@@ -342,27 +396,12 @@ const way_out ways_out[] = {
        harness::sleep_for(0.05);
        game.x().move(start_point.x, finish_row / 2);
     }},
-   {"another window dropped over the game under the pointer",
+   // Out through the bottom edge and straight back in beside the path, within two of the
+   // library's reads: the line from the path to the point of entry crosses the wall margin.
+   {"a quick flick out through the bottom edge and back in elsewhere",
     [](harness::game_driver &game, bool) {
-       const covering_window cover(game.x(), 300, 500, 200, 100);
-       harness::sleep_for(0.3);
-    }},
-   // Minimised through the window manager (unmapped, as one would, on the bare server), then
-   // brought back to show what the game shows.
-   {"the game minimised and brought back",
-    [](harness::game_driver &game, bool managed) {
-       Display *display = game.x().display();
-       const Window window = managed_window(game.x());
-       if (managed)
-          XIconifyWindow(display, window, DefaultScreen(display));
-       else
-          XUnmapWindow(display, window);
-       XSync(display, False);
-       harness::wait_until([&] { return !game.x().window_viewable(); }, 3.0);
-       harness::sleep_for(0.3);
-       XMapRaised(display, window);
-       XSync(display, False);
-       harness::wait_until([&] { return game.x().window_viewable(); }, 3.0);
+       game.x().move(start_point.x, window_height + 10);
+       game.x().move(start_point.x + 150, window_height - 5);
     }},
 };
 
@@ -387,6 +426,220 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       if (at.x < 0 || at.y < 0 || at.x >= window_width || at.y >= window_height)
          game.x().move(100, 300);
       EXPECT_TRUE(game.wait_for_level(1));
+   }
+}
+
+// Whether the X server has the pointer over the game's own window, with nothing between: a
+// window manager may keep a window's frame on the screen a while after the window has gone.
+bool pointer_over_game(harness::x_client &x)
+{
+   Display *display = x.display();
+   for (Window at = DefaultRootWindow(display); at != 0;) {
+      if (at == x.window())
+         return true;
+      Window root = 0, child = 0;
+      int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+      unsigned int buttons = 0;
+      if (!XQueryPointer(display, at, &root, &child, &root_x, &root_y, &window_x, &window_y,
+                         &buttons))
+         return false;
+      at = child;
+   }
+   return false;
+}
+
+// What a desktop lays over the game's window a while: shown over `over` (the game window's
+// coordinates), it stays while `under_it` runs (what the hand does unseen), then goes, and the
+// X server has the pointer over the game again. False, with the reason added to the test's
+// failures, when it could not be shown over the pointer or never went.
+struct cover_kind {
+   const char *name;
+   std::function<bool(harness::game_driver &, const screen_box &over, bool managed,
+                      const std::function<void()> &under_it)>
+      show;
+};
+
+bool cover(harness::game_driver &game, const cover_kind &kind, const screen_box &over, bool managed,
+           const std::function<void()> &under_it)
+{
+   if (!kind.show(game, over, managed, under_it))
+      return false;
+   if (harness::wait_until([&] { return pointer_over_game(game.x()); }, 5.0))
+      return true;
+   ADD_FAILURE() << "the pointer is not over the game's window once " << kind.name << " went";
+   return false;
+}
+
+bool window_over(harness::game_driver &game, const screen_box &over, bool override_redirect,
+                 const std::function<void()> &under_it)
+{
+   covering_window window(game.x(), over, override_redirect);
+   if (!harness::wait_until([&] { return window.covers(game.x().pointer_screen()); }, 3.0)) {
+      ADD_FAILURE() << "the covering window never showed over the pointer";
+      return false;
+   }
+   under_it();
+   return true;
+}
+
+const cover_kind cover_kinds[] = {
+   // A bubble as a notification daemon shows it, over the resting hand, gone on its own.
+   {"a notification bubble",
+    [](harness::game_driver &game, const screen_box &over, bool,
+       const std::function<void()> &under_it) {
+       const harness::point origin = game.x().origin();
+       harness::notification_daemon daemon({origin.x + over.left, origin.y + over.top},
+                                           over.right - over.left + 1);
+       std::string lines = "Plug in the charger.";
+       for (int line = 0; line * 13 < over.bottom - over.top; ++line)
+          lines += "\n";
+       const screen_box bubble = daemon.notify("Battery low", lines, 3000);
+       const harness::point at = game.x().pointer_screen();
+       if (harness::box_empty(bubble) || !box_holds(bubble, at.x, at.y)) {
+          ADD_FAILURE() << "the bubble never showed over the pointer at " << at << ":\n"
+                        << daemon.log_text();
+          return false;
+       }
+       under_it();
+       if (!box_holds(daemon.bubble(), at.x, at.y))
+          ADD_FAILURE() << "the bubble went before the hand had done under it";
+       return daemon.wait_for_no_bubble();
+    }},
+   {"an override-redirect pop-up",
+    [](harness::game_driver &game, const screen_box &over, bool,
+       const std::function<void()> &under_it) { return window_over(game, over, true, under_it); }},
+   {"a managed window raised over the game",
+    [](harness::game_driver &game, const screen_box &over, bool,
+       const std::function<void()> &under_it) { return window_over(game, over, false, under_it); }},
+   // Minimised through the window manager (unmapped, as one would, on the bare server), then
+   // brought back where it was, as a task bar brings it back, the pointer inside the window's
+   // area all along.
+   {"the game minimised and brought back",
+    [](harness::game_driver &game, const screen_box &, bool managed,
+       const std::function<void()> &under_it) {
+       Display *display = game.x().display();
+       const Window window = managed_window(game.x());
+       const harness::point origin = game.x().origin();
+       if (managed)
+          XIconifyWindow(display, window, DefaultScreen(display));
+       else
+          XUnmapWindow(display, window);
+       XSync(display, False);
+       const bool hidden = harness::wait_until([&] { return !game.x().window_viewable(); }, 3.0);
+       if (hidden)
+          under_it();
+       if (managed)
+          ask_window_manager(display, window, "_NET_ACTIVE_WINDOW");
+       else
+          XMapRaised(display, window);
+       XSync(display, False);
+       const bool back = harness::wait_until(
+          [&] { return game.x().window_viewable() && game.x().origin() == origin; }, 3.0);
+       EXPECT_TRUE(hidden && back) << "the window was not minimised and brought back to " << origin
+                                   << "; it is at " << game.x().origin();
+       return hidden && back;
+    }},
+};
+
+// The route of level `level`, and the places on it where the hand meets a cover.
+struct covered_walk {
+   std::vector<screen_point> route;
+   // A third of the way, where the hand rests, or goes under a cover.
+   size_t third = 0;
+   // Where a hand that walked on under a cover from the third is when the cover goes: the last
+   // point, within 60 moves, that the straight line from the third reaches along the path.
+   size_t straight_on = 0;
+   // The first point that the straight line from the third reaches only across wall.
+   size_t across_wall = 0;
+};
+
+::testing::AssertionResult plan_walk(const harness::game_driver &game, int level,
+                                     covered_walk &walk)
+{
+   walk.route = harness::level_file_route(
+      game.files().path(levels[level - 1].image_file), [&](BITMAP *image) {
+         std::vector<screen_point> route =
+            harness::hand_route(image, start_point, finish_row, label_box);
+         walk.third = route.size() / 3;
+         walk.across_wall = harness::first_across_wall(image, route, walk.third, route.size())
+                               .value_or(route.size());
+         walk.straight_on = std::min(walk.third + 60, walk.across_wall - 1);
+         return route;
+      });
+   if (walk.route.empty())
+      return ::testing::AssertionFailure() << "level " << level << " has no route";
+   if (walk.across_wall >= walk.route.size() || walk.straight_on <= walk.third)
+      return ::testing::AssertionFailure()
+             << "level " << level << " has no wall beside its path a third of the way";
+   return ::testing::AssertionSuccess();
+}
+
+// The smallest box holding `points` with `margin` pixels round them, within the window.
+screen_box around(const std::vector<screen_point> &points, int margin)
+{
+   screen_box box{window_width, window_height, -1, -1};
+   for (const screen_point &p : points) {
+      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+             std::max(box.bottom, p.y)};
+   }
+   return {std::max(0, box.left - margin), std::max(0, box.top - margin),
+           std::min(window_width - 1, box.right + margin),
+           std::min(window_height - 1, box.bottom + margin)};
+}
+
+void walk(harness::game_driver &game, const std::vector<screen_point> &route, size_t from,
+          size_t to)
+{
+   harness::walk_route(
+      game.x(),
+      std::vector<screen_point>(route.begin() + from, route.begin() + std::min(to, route.size())));
+}
+
+// A window over the game is no wall: a hand that rests under it, or walks on along the path
+// under it, finishes the level; only a hand that crossed a wall unseen loses, once it is seen
+// again across it. One game a kind of cover: level 1 rests, level 2 walks, level 3 crosses.
+TEST_P(Desktop, AWindowOverTheGameIsNoWall)
+{
+   if (!harness::program_installed("dunst") || !harness::program_installed("notify-send"))
+      GTEST_SKIP() << "dunst or notify-send is not installed (scripts/setup.sh deps installs them)";
+   const bool managed = !GetParam().argv.empty();
+   for (const cover_kind &kind : cover_kinds) {
+      SCOPED_TRACE(kind.name);
+      centre_pointer();
+      harness::game_driver game;
+      ASSERT_TRUE(game.wait_for_menu());
+      ASSERT_TRUE(game.click(menu_item::start));
+
+      ASSERT_TRUE(game.wait_for_level(1));
+      covered_walk one;
+      ASSERT_TRUE(plan_walk(game, 1, one));
+      walk(game, one.route, 0, one.third + 1);
+      // Shown for a while, as a pop-up is, over a hand that does not move.
+      ASSERT_TRUE(cover(game, kind, around({one.route[one.third]}, 40), managed,
+                        [] { harness::sleep_for(0.5); }));
+      walk(game, one.route, one.third, one.route.size());
+      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1"));
+
+      ASSERT_TRUE(game.wait_for_level(2));
+      covered_walk two;
+      ASSERT_TRUE(plan_walk(game, 2, two));
+      walk(game, two.route, 0, two.third + 1);
+      const std::vector<screen_point> covered(two.route.begin() + two.third,
+                                              two.route.begin() + two.straight_on + 1);
+      ASSERT_TRUE(cover(game, kind, around(covered, 30), managed,
+                        [&] { walk(game, two.route, two.third, two.straight_on + 1); }));
+      walk(game, two.route, two.straight_on, two.route.size());
+      ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(2), "banner2"));
+
+      ASSERT_TRUE(game.wait_for_level(3));
+      covered_walk three;
+      ASSERT_TRUE(plan_walk(game, 3, three));
+      walk(game, three.route, 0, three.third + 1);
+      const screen_point beyond = three.route[three.across_wall];
+      ASSERT_TRUE(cover(game, kind, around({three.route[three.third], beyond}, 40), managed,
+                        [&] { game.x().move(beyond.x, beyond.y); }));
+      ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+      EXPECT_TRUE(game.escape_to_exit());
    }
 }
 

@@ -8,6 +8,7 @@
 #include "game_window.h"
 #include "install.h"
 #include "level_route.h"
+#include "notification_daemon.h"
 #include "picture.h"
 #include "process.h"
 #include "sound_session.h"

@@ -261,6 +261,20 @@ std::vector<screen_point> level_file_route(const std::string &path, const route_
    return route;
 }
 
+std::optional<size_t> first_across_wall(BITMAP *image, const std::vector<screen_point> &route,
+                                        size_t from, size_t to)
+{
+   if (from >= route.size())
+      return std::nullopt;
+   const int path_colour = getpixel(image, route[from].x, route[from].y);
+   for (size_t at = from + 1; at < std::min(to, route.size()); ++at) {
+      if (follow_move(image, path_colour, route[from].x, route[from].y, route[at].x, route[at].y,
+                      finish_row) == move_outcome::off_path)
+         return at;
+   }
+   return std::nullopt;
+}
+
 void walk_route(x_client &hand, const std::vector<screen_point> &route, double pace_s)
 {
    for (size_t at = 0; at < route.size(); ++at) {

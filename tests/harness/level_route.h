@@ -95,6 +95,12 @@ enum class quick_hand {
 ::testing::AssertionResult quick_hand_moves(BITMAP *image, quick_hand kind,
                                             std::vector<screen_point> &steps);
 
+// Of route[from + 1] to route[to - 1], the index of the first point that the straight line from
+// route[from] reaches only across wall, as the game judges a move; none when every such line
+// stays on the path of route[from]'s colour.
+std::optional<size_t> first_across_wall(BITMAP *image, const std::vector<screen_point> &route,
+                                        size_t from, size_t to);
+
 // Moves the real pointer through `route`, one pointer event a move, each move once the X server
 // has taken the one before, `pace_s` apart (none: as fast as the X server takes them). The game
 // judges every move it is sent, however late it reads them, so nothing waits for the game.

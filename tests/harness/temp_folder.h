@@ -7,8 +7,9 @@
 
 namespace harness {
 
-// Makes a fresh $TMPDIR/<prefix><pid>-XXXXXX (/tmp without TMPDIR) and returns its path. First removes the folders of the
-// same prefix whose process has ended: a test binary killed mid-run leaves its folders behind.
+// Makes a fresh $TMPDIR/<prefix><pid>-XXXXXX (/tmp without TMPDIR) and returns its path. First
+// removes the folders of the same prefix whose process has ended: a test binary killed mid-run
+// leaves its folders behind.
 std::string make_temp_dir(const std::string &prefix);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
