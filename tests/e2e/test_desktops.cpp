@@ -53,24 +53,6 @@ class Desktop : public ::testing::TestWithParam<harness::window_manager_kind> {
    std::unique_ptr<harness::window_manager> manager;
 };
 
-// A request a pager or a task bar sends the window manager about `window`, as the player's own
-// act: _NET_CLOSE_WINDOW for the close button, which the window manager passes on to the window
-// as WM_DELETE_WINDOW, or _NET_ACTIVE_WINDOW, which brings a minimised window back.
-void ask_window_manager(Display *display, unsigned long window, const char *message)
-{
-   const bool close = std::string(message) == "_NET_CLOSE_WINDOW";
-   XEvent event{};
-   event.xclient.type = ClientMessage;
-   event.xclient.window = window;
-   event.xclient.message_type = XInternAtom(display, message, False);
-   event.xclient.format = 32;
-   event.xclient.data.l[0] = close ? CurrentTime : 2;  // _NET_ACTIVE_WINDOW: from a pager
-   event.xclient.data.l[1] = close ? 2 : CurrentTime;
-   XSendEvent(display, DefaultRootWindow(display), False,
-              SubstructureRedirectMask | SubstructureNotifyMask, &event);
-   XSync(display, False);
-}
-
 // The names in a window's WM_PROTOCOLS property.
 std::vector<std::string> protocols_of(Display *display, Window window)
 {
@@ -162,89 +144,6 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
-// A window of the test's own laid over the game's, in the game window's coordinates: managed
-// as another program's window is, or override-redirect as an on-screen display or a pop-up is.
-class covering_window {
-  public:
-   covering_window(harness::x_client &x, const screen_box &over, bool override_redirect)
-       : display_(x.display())
-   {
-      const harness::point origin = x.origin();
-      XSetWindowAttributes attributes{};
-      attributes.override_redirect = override_redirect;
-      attributes.background_pixel = 0x808080;
-      window_ = XCreateWindow(display_, DefaultRootWindow(display_), origin.x + over.left,
-                              origin.y + over.top, over.right - over.left + 1,
-                              over.bottom - over.top + 1, 0, CopyFromParent, InputOutput,
-                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-      // Static gravity: the window itself, not its frame, stands where it asks.
-      XSizeHints hints{};
-      hints.flags = USPosition | PPosition | PWinGravity;
-      hints.x = origin.x + over.left;
-      hints.y = origin.y + over.top;
-      hints.win_gravity = StaticGravity;
-      XSetWMNormalHints(display_, window_, &hints);
-      XMapRaised(display_, window_);
-      XSync(display_, False);
-      if (override_redirect)
-         return;
-      // A window manager places a new window as it sees fit and may map it under the focused
-      // one: the window asks to stand where it wants, on top, and to be the active window, as a
-      // program that raises its window over the others does.
-      // Some place the window below its title bar even so, which the window makes up for.
-      const harness::point wanted{origin.x + over.left, origin.y + over.top};
-      harness::wait_until([&] { return viewable(); }, 3.0);
-      XRaiseWindow(display_, window_);
-      ask_window_manager(display_, window_, "_NET_ACTIVE_WINDOW");
-      const harness::point placed = corner();
-      XMoveWindow(display_, window_, 2 * wanted.x - placed.x, 2 * wanted.y - placed.y);
-      XSync(display_, False);
-      harness::wait_until([&] { return corner() == wanted; }, 3.0);
-   }
-
-   // The window's top-left corner on the screen.
-   harness::point corner()
-   {
-      Window child = 0;
-      harness::point at;
-      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &at.x, &at.y,
-                            &child);
-      return at;
-   }
-   ~covering_window()
-   {
-      XDestroyWindow(display_, window_);
-      XSync(display_, False);
-   }
-   covering_window(const covering_window &) = delete;
-   covering_window &operator=(const covering_window &) = delete;
-
-   bool viewable()
-   {
-      XWindowAttributes attributes{};
-      return XGetWindowAttributes(display_, window_, &attributes) &&
-             attributes.map_state == IsViewable;
-   }
-
-   // Viewable, and holding the screen point `at`.
-   bool covers(harness::point at)
-   {
-      XWindowAttributes attributes{};
-      if (!XGetWindowAttributes(display_, window_, &attributes) ||
-          attributes.map_state != IsViewable)
-         return false;
-      Window child = 0;
-      int x = 0, y = 0;
-      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-
-      return at.x >= x && at.y >= y && at.x < x + attributes.width && at.y < y + attributes.height;
-   }
-
-  private:
-   Display *display_;
-   Window window_;
-};
-
 // The value of `key` in the desktop entry's template, empty when it has none.
 std::string desktop_entry_value(const std::string &key)
 {
@@ -292,7 +191,7 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
    EXPECT_EQ(protocols_of(display, target), std::vector<std::string>{"WM_DELETE_WINDOW"});
    const auto ask_to_close = [&] {
       if (manager)
-         ask_window_manager(game.x().display(), game.x().window(), "_NET_CLOSE_WINDOW");
+         harness::ask_window_manager(game.x().display(), game.x().window(), "_NET_CLOSE_WINDOW");
       else
          send_close_request(display, target);
    };
@@ -429,25 +328,6 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
    }
 }
 
-// Whether the X server has the pointer over the game's own window, with nothing between: a
-// window manager may keep a window's frame on the screen a while after the window has gone.
-bool pointer_over_game(harness::x_client &x)
-{
-   Display *display = x.display();
-   for (Window at = DefaultRootWindow(display); at != 0;) {
-      if (at == x.window())
-         return true;
-      Window root = 0, child = 0;
-      int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
-      unsigned int buttons = 0;
-      if (!XQueryPointer(display, at, &root, &child, &root_x, &root_y, &window_x, &window_y,
-                         &buttons))
-         return false;
-      at = child;
-   }
-   return false;
-}
-
 // What a desktop lays over the game's window a while: shown over `over` (the game window's
 // coordinates), it stays while `under_it` runs (what the hand does unseen), then goes, and the
 // X server has the pointer over the game again. False, with the reason added to the test's
@@ -464,7 +344,7 @@ bool cover(harness::game_driver &game, const cover_kind &kind, const screen_box 
 {
    if (!kind.show(game, over, managed, under_it))
       return false;
-   if (harness::wait_until([&] { return pointer_over_game(game.x()); }, 5.0))
+   if (harness::wait_until([&] { return harness::pointer_over_game(game.x()); }, 5.0))
       return true;
    ADD_FAILURE() << "the pointer is not over the game's window once " << kind.name << " went";
    return false;
@@ -473,7 +353,7 @@ bool cover(harness::game_driver &game, const cover_kind &kind, const screen_box 
 bool window_over(harness::game_driver &game, const screen_box &over, bool override_redirect,
                  const std::function<void()> &under_it)
 {
-   covering_window window(game.x(), over, override_redirect);
+   harness::covering_window window(game.x(), over, override_redirect);
    if (!harness::wait_until([&] { return window.covers(game.x().pointer_screen()); }, 3.0)) {
       ADD_FAILURE() << "the covering window never showed over the pointer";
       return false;
@@ -529,7 +409,7 @@ const cover_kind cover_kinds[] = {
        if (hidden)
           under_it();
        if (managed)
-          ask_window_manager(display, window, "_NET_ACTIVE_WINDOW");
+          harness::ask_window_manager(display, window, "_NET_ACTIVE_WINDOW");
        else
           XMapRaised(display, window);
        XSync(display, False);

@@ -215,11 +215,14 @@ class Wayland : public ::testing::TestWithParam<compositor_kind> {
    std::unique_ptr<harness::x_client> x_;
 };
 
-TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
+// Every level starts on the start point; a window laid over the game's is no wall, and the
+// pointer leaving the window's area is leaving the path, as on an X server of the game's own.
+TEST_P(Wayland, LevelsStartOnTheStartPointAndOnlyWallsEndATry)
 {
-   const std::vector<screen_point> level1 = route_of(1), level2 = route_of(2);
+   const std::vector<screen_point> level1 = route_of(1), level2 = route_of(2), level3 = route_of(3);
    ASSERT_GT(level1.size(), first_steps);
    ASSERT_GT(level2.size(), first_steps);
+   ASSERT_GT(level3.size(), first_steps);
 
    // Under load, KWin 5.27 at times drops its Xwayland while the game's window first appears
    // ("error in client communication") and may then end itself; the desktop is started anew
@@ -285,6 +288,39 @@ TEST_P(Wayland, EveryLevelStartsOnTheStartPoint)
    ASSERT_TRUE(walk(level1, first_steps + 1, level1.size()));
    ASSERT_TRUE(shows(harness::banner_screen(1), "banner1", 3.0));
    ASSERT_TRUE(level_goes_on(2, level2));
+
+   // Another X program's pop-up, a surface of its own to the compositor, over the resting
+   // pointer a while; once it has gone the walk goes on to the finish. KWin ends Xwayland's
+   // pointer lock when a surface comes under the pointer, and puts its pointer back where it
+   // was before the level's move to the start point: the hand's place is lost, so the try is,
+   // and KWin is spared the case.
+   int level = 2;
+   if (GetParam() != compositor_kind::kwin) {
+      const point at = x_->pointer();
+      const point origin = x_->origin();
+      {
+         const harness::covering_window popup(*x_, {at.x - 40, at.y - 40, at.x + 40, at.y + 40},
+                                              true);
+         ASSERT_TRUE(harness::wait_until(
+            [&] {
+               return popup.covers({origin.x + at.x, origin.y + at.y});
+            },
+            5.0));
+         harness::sleep_for(0.5);
+      }
+      ASSERT_TRUE(harness::wait_until([&] { return harness::pointer_over_game(*x_); }, 5.0));
+      ASSERT_TRUE(walk(level2, first_steps + 1, level2.size()));
+      ASSERT_TRUE(shows(harness::banner_screen(2), "banner2", 3.0));
+      level = 3;
+      ASSERT_TRUE(level_goes_on(level, level3));
+   }
+
+   // Out through the bottom edge at a quick hand's pace: Xwayland keeps the last position it
+   // saw in the window, so only the wall margin on the way out tells; that ends the try.
+   const point at = x_->pointer();
+   const point corner = x_->origin();
+   glide({corner.x + at.x, corner.y + at.y}, {corner.x + at.x, corner.y + window_height + 60});
+   ASSERT_TRUE(shows(harness::game_over_screen(), "game_over_level" + std::to_string(level), 3.0));
    EXPECT_TRUE(game_->running());
 }
 

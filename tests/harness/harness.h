@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bmp_file.h"
+#include "covering_window.h"
 #include "game_driver.h"
 #include "game_folder.h"
 #include "game_process.h"
