@@ -320,7 +320,7 @@ std::vector<built_in_level> levels()
 {
    const double top = -40;  // the path runs out through the top of the window
    return {
-      {{"Meadow", {236, 196, 112}, {120, 84, 40}, false, meadow},
+      {{"Meadow", {236, 196, 112}, {120, 84, 40}, std::nullopt, meadow},
        48,
        64,
        5,
@@ -331,7 +331,7 @@ std::vector<built_in_level> levels()
         {622, 292, 30, 3},
         {622, top}},
        11},
-      {{"Lagoon", {255, 132, 116}, {110, 34, 40}, false, lagoon},
+      {{"Lagoon", {255, 132, 116}, {110, 34, 40}, std::nullopt, lagoon},
        32,
        46,
        4,
@@ -346,7 +346,7 @@ std::vector<built_in_level> levels()
         {236, 168, 14, 3},
         {236, top}},
        22},
-      {{"Canyon", {84, 226, 204}, {20, 70, 70}, false, canyon},
+      {{"Canyon", {84, 226, 204}, {20, 70, 70}, std::nullopt, canyon},
        20,
        30,
        3,
@@ -369,7 +369,8 @@ std::vector<built_in_level> levels()
         {640, 356},
         {640, top}},
        33},
-      {{"Star Trail", {255, 226, 64}, {255, 170, 40}, true, space},
+      // The neon tube: its yellow core inside a dark rim, the glow beyond.
+      {{"Star Trail", {255, 226, 64}, {84, 38, 16}, rgb{255, 170, 40}, space},
        10,
        16,
        4,

@@ -6,6 +6,7 @@
 #include "assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "edge_contrast.h"
 #include "route_width.h"
 
 namespace {
@@ -144,6 +146,29 @@ void check_edge_margin(BITMAP *picture, int path_colour, const std::string &show
    }
 }
 
+// A ratio as printed: cut, not rounded, to two places, so that none below the goal reads as it.
+double cut_ratio(double ratio)
+{
+   return std::floor(ratio * 100) / 100;
+}
+
+// A wall pixel beside the path that looks like path is a wall the player cannot see.
+void check_edge(BITMAP *picture, int number, int path_colour, const std::string &shown,
+                check_report &report)
+{
+   const edge_measure edge = measure_edge(picture, path_colour);
+   report.note(text("level %d (%s): path edge: %ld of %ld wall pixels beside the path below "
+                    "%.0f:1 contrast, the lowest %.2f:1 (%s)",
+                    number, shown.c_str(), edge.below, edge.touching, edge_contrast_goal,
+                    cut_ratio(edge.lowest), vision_name(edge.lowest_seen_by)));
+   if (edge.falls_short())
+      report.warning(shown, text("level %d's path edge has %ld wall pixels beside the path below "
+                                 "%.0f:1 contrast, the lowest %.2f:1 (%s); draw the path's edge "
+                                 "crisp, inside a rim of a contrasting colour",
+                                 number, edge.below, edge_contrast_goal, cut_ratio(edge.lowest),
+                                 vision_name(edge.lowest_seen_by)));
+}
+
 void check_level(BITMAP *picture, int number, const std::string &shown, check_report &report)
 {
    const screen_point reference = levels[number - 1].reference;
@@ -165,6 +190,7 @@ void check_level(BITMAP *picture, int number, const std::string &shown, check_re
    report.note(text("level %d (%s): route found, narrowest width %d px at (%d, %d): twice the "
                     "distance from there to the nearest wall pixel, less one",
                     number, shown.c_str(), route->width, route->tightest.x, route->tightest.y));
+   check_edge(picture, number, path_colour, shown, report);
 }
 
 }  // namespace
@@ -174,6 +200,13 @@ void check_report::fault(const std::string &file, const std::string &what)
    ++faults_;
    std::fflush(stdout);  // keeps the two streams in order when they share a terminal
    std::fprintf(stderr, "%s: %s\n", file.c_str(), what.c_str());
+}
+
+void check_report::warning(const std::string &file, const std::string &what)
+{
+   ++warnings_;
+   std::fflush(stdout);
+   std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), what.c_str());
 }
 
 void check_report::note(const std::string &line)

@@ -136,8 +136,9 @@ void caption(cairo_t *cr, const std::string &text)
    show_text(cr, window_width - 14, window_height - 12, alignment::right, text);
 }
 
-// The picture: the path colour on the path's pixels, and the drawing's edge of the path
-// blended over the background elsewhere, never in the path colour's cell.
+// The picture: the path colour on the path's pixels and the drawing elsewhere, never in the
+// path colour's cell. Nothing of the path is blended into the pixels beside it: a pixel that
+// looked part path would be a wall that looks like path.
 image compose(const canvas &background, const canvas &mask, const std::vector<bool> &path_pixels,
               rgb path)
 {
@@ -151,19 +152,13 @@ image compose(const canvas &background, const canvas &mask, const std::vector<bo
       const auto *row =
          reinterpret_cast<const std::uint32_t *>(data + static_cast<std::size_t>(y) * stride);
       for (int x = 0; x < out.w; ++x) {
-         const int coverage = static_cast<int>(row[x] >> 24);
-         if (covered_is_path ? coverage == 255
-                             : path_pixels[static_cast<std::size_t>(y) * out.w + x]) {
+         const bool on_path = covered_is_path
+                                 ? row[x] >> 24 == 255
+                                 : path_pixels[static_cast<std::size_t>(y) * out.w + x];
+         if (on_path)
             out.set(x, y, path);
-            continue;
-         }
-         const int edge = std::min(254, coverage);
-         if (edge == 0 && !same_cell(out.at(x, y), path))
-            continue;
-         rgb c = mix(out.at(x, y), path, edge / 255.0);
-         if (same_cell(c, path))
-            c = out_of_cell(c, path);
-         out.set(x, y, c);
+         else if (same_cell(out.at(x, y), path))
+            out.set(x, y, out_of_cell(out.at(x, y), path));
       }
    }
    return out;
@@ -178,23 +173,27 @@ image paint_level(int number, const level_theme &theme, const level_route &route
    cairo_t *cr = background.cr();
    theme.background(cr, random);
 
-   // Depth under the path: a shadow, or a neon glow; then the kerb.
+   // Depth under the path: a neon glow, brightest near the kerb, or a hard shadow.
    if (theme.glow) {
       for (int i = 4; i >= 1; --i) {
-         set_colour(cr, theme.edge, 0.07 * (5 - i));
+         set_colour(cr, *theme.glow, 0.07 * (5 - i));
          route_shape(cr, route, route.kerb + 2.5 * i);
       }
+      set_colour(cr, *theme.glow, 0.5);
+      route_shape(cr, route, route.kerb + 1.5);
    } else {
       set_colour(cr, {0, 0, 0}, 0.3);
       route_shape(cr, route, route.kerb, 3, 5);
    }
-   set_colour(cr, theme.edge, theme.glow ? 0.75 : 1.0);
-   route_shape(cr, route, route.kerb);
 
    finish_band(cr, route);
    start_mark(cr, route);
    caption(cr, "Level " + std::to_string(number) + " \u00b7 " + theme.name +
                   (tag.empty() ? "" : " \u00b7 " + tag));
+   // The kerb last and opaque, over the finish band's strip and all else drawn near the path,
+   // so that only its colour stands beside the path; its outer edge stays soft.
+   set_colour(cr, theme.kerb);
+   route_shape(cr, route, route.kerb);
 
    canvas mask(window_width, window_height);
    set_colour(mask.cr(), {255, 255, 255});

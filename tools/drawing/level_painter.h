@@ -3,6 +3,7 @@
 // the finish band and flag, the start mark and the caption.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ namespace art {
 // How a level looks.
 struct level_theme {
    const char *name;
-   rgb path;   // the one exact colour of the path
-   rgb edge;   // the kerb drawn around it
-   bool glow;  // a neon glow instead of a hard shadow
+   rgb path;  // the one exact colour of the path
+   // The kerb drawn around it, opaque: the only colour beside the path, so it must contrast
+   // with the path to every eye, as steadyhand-check measures.
+   rgb kerb;
+   std::optional<rgb> glow;  // a neon glow outside the kerb, in place of a hard shadow
    void (*background)(cairo_t *cr, random_source &random);
 };
 

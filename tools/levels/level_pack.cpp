@@ -46,6 +46,7 @@ std::string read_all(std::FILE *file)
 
 struct check_result {
    int faults = 0;
+   int warnings = 0;
    std::string out, err;
 };
 
@@ -78,6 +79,7 @@ check_result run_checker(const std::string &folder)
    close(saved_out);
    close(saved_err);
    result.faults = report.faults();
+   result.warnings = report.warnings();
    result.out = read_all(out);
    result.err = read_all(err);
    std::fclose(out);
@@ -144,6 +146,10 @@ std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const st
    if (check.faults > 0)
       return "the level checker found " + std::to_string(check.faults) +
              " fault(s), the first: " + first_line(check.err);
+   // A player may keep a level whose edge falls short; a pack made here must have none.
+   if (check.warnings > 0)
+      return "the level checker gave " + std::to_string(check.warnings) +
+             " warning(s), the first: " + first_line(check.err);
    for (int level = 1; level <= 4; ++level) {
       level_figures &f = figures[level - 1];
       f = {reported_width(check.out, level), ways[level - 1].length, ways[level - 1].turns};

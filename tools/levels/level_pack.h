@@ -34,7 +34,8 @@ bool write_other_pictures(const std::string &folder, std::string &fault);
 
 // Draws the pack of `seed` at difficulty `d` into `folder`/BITMAP (which must hold the other
 // pictures) and checks the folder with the level checker, attempt after attempt, until a pack
-// passes it with each level narrower, longer and with more turns than the one before. Allegro
+// passes it, without a warning, with each level narrower, longer and with more turns than the
+// one before. Allegro
 // must be installed, at 32-bit colour. The same seed and difficulty give the same pictures.
 pack_outcome make_pack(std::uint32_t seed, difficulty d, const std::string &folder);
 

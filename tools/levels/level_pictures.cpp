@@ -186,10 +186,10 @@ void comet_tail(cairo_t *cr, art::random_source &random)
 }
 
 const art::level_theme themes[] = {
-   {"Clover Field", {240, 204, 120}, {116, 80, 36}, false, clover_field},
-   {"Coral Reef", {255, 150, 130}, {104, 30, 44}, false, coral_reef},
-   {"Red Mesa", {96, 230, 210}, {20, 74, 74}, false, red_mesa},
-   {"Comet Tail", {170, 255, 90}, {90, 200, 40}, true, comet_tail},
+   {"Clover Field", {240, 204, 120}, {116, 80, 36}, std::nullopt, clover_field},
+   {"Coral Reef", {255, 150, 130}, {104, 30, 44}, std::nullopt, coral_reef},
+   {"Red Mesa", {96, 230, 210}, {20, 74, 74}, std::nullopt, red_mesa},
+   {"Comet Tail", {170, 255, 90}, {24, 70, 34}, rgb{90, 200, 40}, comet_tail},
 };
 
 // ---------------------------------------------------------------------------------------------
