@@ -1,5 +1,6 @@
 // steadyhand-check on the generated pictures, on levels drawn to a known width, and on copies of
-// the generated pictures broken one way each.
+// the generated pictures broken one way each; its edge measure on small fixtures and on the
+// game's own levels.
 #include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "edge_contrast.h"
+#include "layout.h"
 #include "process.h"
 #include "temp_folder.h"
 #include "tool_allegro.h"
@@ -210,7 +213,8 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
 }
 
 // Each case breaks one thing in a copy of the generated pictures; the tool must name exactly
-// that fault, on one line.
+// that fault, on one line. A picture broken so may also blur its path's edge, which is a
+// warning, not a fault, and is left to the edge's own tests.
 struct broken_case {
    const char *name;
    std::function<void(const game_copy &)> breakage;
@@ -313,6 +317,164 @@ const broken_case broken_cases[] = {
     "BITMAP/menu.bmp: the file cannot be opened: too many levels of symbolic links"},
 };
 
+// A 12 x 12 wall with a path block of 4 x 4 pixels, x and y 4..7, its 16 side neighbours the
+// pixels the measure weighs; each case draws what stands around the block.
+struct edge_case {
+   const char *name;
+   int wall, path;  // 0xRRGGBB
+   std::function<void(BITMAP *)> draw_around;
+   int left, top;  // of the path block
+   long touching;
+   long below_by[vision_count];  // normal vision, protanopia, deuteranopia, tritanopia
+   double lowest_by[vision_count];
+};
+
+int colour(int rgb)
+{
+   return makecol32(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+}
+
+// A ring one pixel wide around the block at (left, top), its corners left as they are.
+void ring(BITMAP *b, int left, int top, int rgb)
+{
+   hline(b, left, top - 1, left + 3, colour(rgb));
+   hline(b, left, top + 4, left + 3, colour(rgb));
+   vline(b, left - 1, top, top + 3, colour(rgb));
+   vline(b, left + 4, top, top + 3, colour(rgb));
+}
+
+// The expected ratios are worked out apart from the game's code, from the definitions.
+const edge_case edge_cases[] = {
+   {"a crisp edge in a dark rim, on grass",
+    0x76b24a,
+    0xffe240,
+    [](BITMAP *b) { ring(b, 4, 4, 0x3c1e0a); },
+    4,
+    4,
+    16,
+    {0, 0, 0, 0},
+    {11.72, 11.65, 11.71, 11.00}},
+   {"a dark rim with one side anti-aliased, blended halfway to the grass",
+    0x3e8034,
+    0xecc470,
+    [](BITMAP *b) {
+       ring(b, 4, 4, 0x3c1e0a);
+       vline(b, 3, 4, 7, colour(0x95a252));
+    },
+    4,
+    4,
+    16,
+    {4, 4, 4, 4},
+    {1.68, 1.58, 1.74, 1.68}},
+   {"a glow ring of near-path colour",
+    0x100a20,
+    0xffe240,
+    [](BITMAP *b) { ring(b, 4, 4, 0xffc83c); },
+    4,
+    4,
+    16,
+    {16, 16, 16, 16},
+    {1.19, 1.23, 1.17, 1.21}},
+   {"a red path on black, plain to normal eyes but not with protanopia",
+    0x000000,
+    0xe60000,
+    [](BITMAP *) {},
+    4,
+    4,
+    16,
+    {0, 16, 0, 0},
+    {4.36, 2.81, 5.41, 5.23}},
+   {"a path in the picture's corner, near-path colour touching it by a corner only",
+    0x000000,
+    0xffe240,
+    [](BITMAP *b) { putpixel(b, 4, 4, colour(0xfadc3c)); },
+    0,
+    0,
+    8,
+    {0, 0, 0, 0},
+    {16.20, 15.29, 16.71, 15.15}},
+};
+
+TEST(LevelCheck, EdgeMeasureCountsWallBesidePathBelowThreeToOne)
+{
+   harness::start_allegro();
+   for (const edge_case &test : edge_cases) {
+      SCOPED_TRACE(test.name);
+      BITMAP *fixture = create_bitmap_ex(32, 12, 12);
+      ASSERT_NE(fixture, nullptr);
+      clear_to_color(fixture, colour(test.wall));
+      test.draw_around(fixture);
+      rectfill(fixture, test.left, test.top, test.left + 3, test.top + 3, colour(test.path));
+      const edge_measure edge = measure_edge(fixture, colour(test.path));
+      destroy_bitmap(fixture);
+      EXPECT_EQ(edge.touching, test.touching)
+         << "wall pixels beside the path: expected " << test.touching << ", got " << edge.touching;
+      long below = 0;
+      for (const vision v : visions) {
+         const int at = static_cast<int>(v);
+         EXPECT_EQ(edge.below_by[at], test.below_by[at])
+            << vision_name(v) << ", pixels below 3:1: expected " << test.below_by[at] << ", got "
+            << edge.below_by[at];
+         EXPECT_NEAR(edge.lowest_by[at], test.lowest_by[at], 0.005)
+            << vision_name(v) << ", lowest ratio: expected " << test.lowest_by[at] << ", got "
+            << edge.lowest_by[at];
+         below = std::max(below, test.below_by[at]);
+      }
+      EXPECT_EQ(edge.below, below)
+         << "below 3:1 under any vision: expected " << below << ", got " << edge.below;
+      EXPECT_EQ(edge.falls_short(), below > 0);
+   }
+}
+
+TEST(LevelCheck, GameLevelsEdgesContrastToEveryEye)
+{
+   harness::start_allegro();
+   for (const level_entry &level : levels) {
+      SCOPED_TRACE(level.image_file);
+      BITMAP *picture = load(std::string(GAME_DIR "/") + level.image_file);
+      const edge_measure edge =
+         measure_edge(picture, getpixel(picture, level.reference.x, level.reference.y));
+      destroy_bitmap(picture);
+      EXPECT_GT(edge.touching, 0);
+      std::printf("%s: %ld wall pixels beside the path; lowest contrast", level.image_file,
+                  edge.touching);
+      for (const vision v : visions) {
+         const int at = static_cast<int>(v);
+         EXPECT_EQ(edge.below_by[at], 0)
+            << vision_name(v) << ": expected no pixel below 3:1, got " << edge.below_by[at]
+            << ", the lowest " << edge.lowest_by[at];
+         std::printf(" %.2f (%s)", edge.lowest_by[at], vision_name(v));
+      }
+      std::printf("\n");
+   }
+}
+
+// A corridor of green on grey, whose grey stands plainly apart from it, with a stretch of its
+// edge drawn in a green that does not.
+TEST(LevelCheck, EdgeThatFallsShortIsOneWarningAndTheLevelStillFits)
+{
+   game_copy fixture;
+   BITMAP *level = create_bitmap(800, 600);
+   clear_to_color(level, makecol(64, 64, 64));
+   const int path = makecol(10, 200, 10);
+   rectfill(level, 300, 500, 500, 587, path);
+   rectfill(level, 390, 0, 410, 499, path);
+   vline(level, 389, 100, 199, makecol(30, 190, 30));
+   vline(level, 411, 100, 149, makecol(30, 190, 30));
+   save(fixture.picture("a.bmp"), level);
+
+   const tool_run run = fixture.run({});
+   EXPECT_EQ(run.code, 0) << "a player's own level is still theirs to play";
+   EXPECT_EQ(run.err, "BITMAP/a.bmp: warning: level 1's path edge has 150 wall pixels beside the "
+                      "path below 3:1 contrast, the lowest 1.09:1 (deuteranopia); draw the "
+                      "path's edge crisp, inside a rim of a contrasting colour\n");
+   EXPECT_NE(run.out.find("level 1 (BITMAP/a.bmp): path edge: 150 of "), std::string::npos)
+      << run.out;
+   const std::string verdict = "all pictures fit the game\n";
+   ASSERT_GE(run.out.size(), verdict.size());
+   EXPECT_EQ(run.out.substr(run.out.size() - verdict.size()), verdict);
+}
+
 TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
 {
    for (const broken_case &test : broken_cases) {
@@ -321,7 +483,11 @@ TEST(LevelCheck, EachBrokenPictureIsNamedWithItsFault)
       test.breakage(fixture);
       const tool_run run = fixture.run({});
       EXPECT_EQ(run.code, 1);
-      EXPECT_EQ(run.err, std::string(test.fault) + "\n");
+      std::string faults;
+      for (const std::string &line : harness::lines_of(run.err))
+         if (line.find(": warning: ") == std::string::npos)
+            faults += line + "\n";
+      EXPECT_EQ(faults, std::string(test.fault) + "\n");
    }
 }
 

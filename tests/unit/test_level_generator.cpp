@@ -1,5 +1,6 @@
-// steadyhand-levels: hundreds of seeds at each difficulty checked and graded, the same bytes
-// from the same seed, the command line, and the player's folder handled with care.
+// steadyhand-levels: hundreds of seeds at each difficulty checked, graded and their path edges
+// measured to every eye, the same bytes from the same seed, the command line, and the player's
+// folder handled with care.
 #include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "drawing_kit.h"
+#include "edge_contrast.h"
 #include "layout.h"
 #include "level_pack.h"
 #include "process.h"
@@ -122,7 +124,21 @@ struct pack_record {
    char fault[512];
    char unfit[4]
              [512];  // for the seeds whose pictures are read here too: what the game would not take
+   edge_measure edges[4];  // each level's path edge, measured here again from its picture
 };
+
+// The path edge of a level picture, with the path colour read where the game reads it.
+edge_measure edge_of(const std::string &path, int level)
+{
+   edge_measure edge;
+   BITMAP *picture = load_bitmap(path.c_str(), nullptr);
+   if (!picture)
+      return edge;
+   const screen_point r = levels[level - 1].reference;
+   edge = measure_edge(picture, getpixel(picture, r.x, r.y));
+   destroy_bitmap(picture);
+   return edge;
+}
 
 void copy_text(char (&to)[512], const std::string &text)
 {
@@ -158,6 +174,9 @@ void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t las
       record.attempts = pack.attempts;
       std::copy(std::begin(pack.levels), std::end(pack.levels), record.levels);
       copy_text(record.fault, pack.fault);
+      for (int level = 1; level <= 4 && pack.made; ++level)
+         record.edges[level - 1] =
+            edge_of(folder.path() + "/" + levels[level - 1].image_file, level);
       // The checker is the proof; the pictures are read here as well, for what the game
       // asks that the checker may not look at.
       if (pack.made && seed % 20 == 1) {
@@ -242,6 +261,7 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
       const std::vector<pack_record> records = sweep(d, seeds);
       spread width[4], length[4], turns[4];
       std::map<int, int> attempts;
+      double lowest_edge[4][vision_count] = {};
       for (const pack_record &pack : records) {
          const std::uint32_t seed = pack.seed;
          ASSERT_TRUE(pack.made) << generator::pack_tag(seed, d) << ": " << pack.fault;
@@ -252,6 +272,17 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
             length[level - 1].add(f.length);
             turns[level - 1].add(f.turns);
             EXPECT_STREQ(pack.unfit[level - 1], "") << generator::pack_tag(seed, d);
+            const edge_measure &edge = pack.edges[level - 1];
+            EXPECT_GT(edge.touching, 0) << generator::pack_tag(seed, d) << " level " << level;
+            for (const vision v : visions) {
+               const int at = static_cast<int>(v);
+               EXPECT_EQ(edge.below_by[at], 0)
+                  << generator::pack_tag(seed, d) << " level " << level << ", " << vision_name(v)
+                  << ": expected no wall pixel beside the path below 3:1, got " << edge.below_by[at]
+                  << ", the lowest " << edge.lowest_by[at];
+               double &lowest = lowest_edge[level - 1][at];
+               lowest = lowest == 0 ? edge.lowest_by[at] : std::min(lowest, edge.lowest_by[at]);
+            }
             if (level == 1)
                continue;
             const generator::level_figures &before = pack.levels[level - 2];
@@ -266,10 +297,15 @@ TEST(LevelGenerator, HundredsOfSeedsAtEachDifficultyPassTheCheckerAndGetHarderLe
       for (const auto &[count, packs] : attempts)
          std::printf(" %d: %d packs;", count, packs);
       std::printf("\n");
-      for (int level = 0; level < 4; ++level)
-         std::printf("  level %d: narrowest width %d-%d px, route %d-%d px, %d-%d turns\n",
+      for (int level = 0; level < 4; ++level) {
+         std::printf("  level %d: narrowest width %d-%d px, route %d-%d px, %d-%d turns; lowest "
+                     "edge contrast",
                      level + 1, width[level].low, width[level].high, length[level].low,
                      length[level].high, turns[level].low, turns[level].high);
+         for (const vision v : visions)
+            std::printf(" %.2f (%s)", lowest_edge[level][static_cast<int>(v)], vision_name(v));
+         std::printf("\n");
+      }
    }
 }
 

@@ -76,6 +76,15 @@ const char *vision_name(vision v)
    return "normal vision";
 }
 
+vision edge_measure::least_plain() const
+{
+   vision least = vision::normal;
+   for (const vision v : visions)
+      if (lowest_by[static_cast<int>(v)] < lowest_by[static_cast<int>(least)])
+         least = v;
+   return least;
+}
+
 double contrast_ratio(int rgb_a, int rgb_b, vision seen_by)
 {
    const double a = relative_luminance(rgb_a, seen_by), b = relative_luminance(rgb_b, seen_by);
@@ -113,14 +122,12 @@ edge_measure measure_edge(BITMAP *image, int path_colour)
          bool below = false;
          for (const vision v : visions) {
             const double ratio = contrast_ratio(as_rgb(pixel), path_rgb, v);
+            const int at = static_cast<int>(v);
             if (ratio < edge_contrast_goal) {
                below = true;
-               ++out.below_by[static_cast<int>(v)];
+               ++out.below_by[at];
             }
-            if (ratio < out.lowest) {
-               out.lowest = ratio;
-               out.lowest_seen_by = v;
-            }
+            out.lowest_by[at] = std::min(out.lowest_by[at], ratio);
          }
          out.below += below;
       }

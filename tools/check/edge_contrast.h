@@ -22,12 +22,17 @@ inline constexpr double edge_contrast_goal = 3.0;
 double contrast_ratio(int rgb_a, int rgb_b, vision seen_by);
 
 struct edge_measure {
-   long touching = 0;   // wall pixels that share a side with a path pixel
-   long below = 0;      // of those, the ones below the goal under any of the four visions
-   double lowest = 21;  // the lowest ratio of any of them under any vision; 21 with none
-   vision lowest_seen_by = vision::normal;
-   long below_by[vision_count] = {};  // the ones below the goal, vision by vision
+   long touching = 0;  // wall pixels that share a side with a path pixel
+   long below = 0;     // of those, the ones below the goal under any of the four visions
+   // Vision by vision: how many of them fall below the goal, and the lowest ratio of any (21,
+   // the highest there is, when none touches the path).
+   long below_by[vision_count] = {};
+   double lowest_by[vision_count] = {21, 21, 21, 21};
+
    bool falls_short() const { return below > 0; }
+   // The vision under which the edge is least plain, the first such in `visions`.
+   vision least_plain() const;
+   double lowest() const { return lowest_by[static_cast<int>(least_plain())]; }
 };
 
 // Measures the path's edge in `image`: a path pixel is one of exactly `path_colour`, as the

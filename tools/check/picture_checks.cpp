@@ -160,13 +160,13 @@ void check_edge(BITMAP *picture, int number, int path_colour, const std::string 
    report.note(text("level %d (%s): path edge: %ld of %ld wall pixels beside the path below "
                     "%.0f:1 contrast, the lowest %.2f:1 (%s)",
                     number, shown.c_str(), edge.below, edge.touching, edge_contrast_goal,
-                    cut_ratio(edge.lowest), vision_name(edge.lowest_seen_by)));
+                    cut_ratio(edge.lowest()), vision_name(edge.least_plain())));
    if (edge.falls_short())
       report.warning(shown, text("level %d's path edge has %ld wall pixels beside the path below "
                                  "%.0f:1 contrast, the lowest %.2f:1 (%s); draw the path's edge "
                                  "crisp, inside a rim of a contrasting colour",
-                                 number, edge.below, edge_contrast_goal, cut_ratio(edge.lowest),
-                                 vision_name(edge.lowest_seen_by)));
+                                 number, edge.below, edge_contrast_goal, cut_ratio(edge.lowest()),
+                                 vision_name(edge.least_plain())));
 }
 
 void check_level(BITMAP *picture, int number, const std::string &shown, check_report &report)
