@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "edge_contrast.h"
 #include "layout.h"
 #include "picture_checks.h"
 
@@ -33,9 +34,17 @@ const char help[] =
    "is any pixel not of the path colour, and the box (%d, %d)-(%d, %d) the game paints\n"
    "the level's label in; the window's edge counts as no wall.\n"
    "\n"
-   "Each fault is one line on standard error, naming the picture; the widths and the verdict\n"
-   "go to standard output. Exit status: 0 when every picture fits the game, 1 when any does\n"
-   "not, 2 for bad usage.\n";
+   "For each level it measures the path's edge: every wall pixel that touches the path\n"
+   "through a side, and its contrast with the path colour as WCAG 2.1 defines it, with normal\n"
+   "colour vision and with protanopia, deuteranopia and tritanopia simulated (Machado,\n"
+   "Oliveira and Fernandes, 2009). It gives how many fall below %.0f:1 and the lowest ratio; a\n"
+   "level with any below gets a warning, as its path looks wider than it is. Draw the path\n"
+   "without smoothing its edge, inside a rim of a plainly different colour, and keep glows\n"
+   "and other soft decoration outside the rim.\n"
+   "\n"
+   "Each fault and each warning is one line on standard error, naming the picture; the widths,\n"
+   "the edges and the verdict go to standard output. Exit status: 0 when every picture fits\n"
+   "the game, warnings or not, 1 when any does not, 2 for bad usage.\n";
 
 int bad_usage(const std::string &fault)
 {
@@ -55,7 +64,7 @@ int main(int argc, char **argv)
       if (argument == "--help" || argument == "-h") {
          std::printf("%s\n", usage);
          std::printf(help, start_point.x, start_point.y, finish_row, wall_margin, label_box.left,
-                     label_box.top, label_box.right, label_box.bottom);
+                     label_box.top, label_box.right, label_box.bottom, edge_contrast_goal);
          return 0;
       }
       if (argument.size() > 1 && argument[0] == '-')
