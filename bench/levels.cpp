@@ -1,5 +1,6 @@
 // Level packs: how long a player waits for steadyhand-levels to write a pack, checked by the
-// level checker, at each difficulty; and how many attempts the packs needed.
+// level checker, its routes and its path edges to every eye, at each difficulty; and how many
+// attempts the packs needed.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -17,7 +18,8 @@ namespace bench {
 namespace {
 
 const int seeds_per_difficulty = 8;
-// A pack's CPU time, from start to written: a player waits for it, and the tests draw hundreds.
+// A pack's CPU time, from start to written, the edge measure included: a player waits for it,
+// and the tests draw hundreds.
 const double cpu_seconds_goal = 0.25;
 
 double children_cpu_seconds()
