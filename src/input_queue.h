@@ -20,14 +20,19 @@ inline int report_y(int position)
 }
 
 // The longest a screen rests when nothing wakes it. Every batch of input the library takes (a
-// key, a click, the pointer leaving the window) wakes it as a pointer report does, so this is
-// only a backstop.
+// key, a click, the pointer leaving the window) wakes it as a pointer report does, and input is
+// taken as it arrives on the window system's connection, so this is only a backstop.
 inline constexpr int input_rest_ms = 100;
 
 // Called once the mouse is installed; from then on the library's per-event hook fills the queue.
 void start_input_queue();
 // Called before the library shuts down.
 void stop_input_queue();
+
+// From here on every wait also watches the window system's connection `fd`, and calls `take` on
+// the waiting thread as soon as something arrives on it; `take` answers false once the
+// connection is no longer the one it reads, and it is watched no more. A negative fd stops it.
+void watch_connection(int fd, bool (*take)());
 
 // The oldest report not yet taken; false when none waits.
 bool take_report(pointer_report &report);

@@ -12,6 +12,8 @@
 // - xalleg.h's _xwin_input_handler and aintunix.h's _xwin_handle_input: the input thread makes a
 //   round trip to the X server every 10 ms, whether or not anything came, and tells no one when
 //   a key or a crossing came; the hook lets the game skip the empty passes and hear of the rest.
+//   The same pass, run by the waiting screen under the same lock when the connection has
+//   something, answers the hand at once instead of at the input thread's next turn.
 // - Xlib's XQueryPointer and the window's attributes: the library says only whether the pointer
 //   is over the window's visible part, and a window laid over the game's hides it as leaving does.
 // - Xlib's XSetIOErrorHandler: its own handler calls exit() from whichever thread found the
@@ -109,6 +111,23 @@ void take_input_when_some()
    _xwin_handle_input();
    _xwin_input_handler = take_input_when_some;
    wake_for_input();
+}
+
+// On the waiting screen's own thread, as soon as the connection has something: the library's own
+// pass, under its lock, that its input thread would run at its next turn, up to 10 ms later.
+// Reading empties the connection, so the wait sleeps again until more comes. False once the
+// library has closed its connection.
+bool take_input_now()
+{
+   XLOCK();
+   const bool open = _xwin.display != nullptr;
+   if (open && XEventsQueued(_xwin.display, QueuedAfterReading) > 0) {
+      _xwin_input_handler = nullptr;
+      _xwin_handle_input();
+      _xwin_input_handler = take_input_when_some;
+   }
+   XUNLOCK();
+   return open;
 }
 
 }  // namespace
@@ -217,7 +236,9 @@ void wake_on_input()
 {
    XLOCK();
    _xwin_input_handler = take_input_when_some;
+   const int fd = _xwin.display ? ConnectionNumber(_xwin.display) : -1;
    XUNLOCK();
+   watch_connection(fd, take_input_now);
 }
 
 // Asked under the lock, as the library's input thread shares the connection.

@@ -25,8 +25,10 @@ void send_frame_now();
 // before the move, including those the X server sent before it but the library has not read.
 void place_pointer(int x, int y);
 
-// From here on the library's input thread reads the X connection only when something came, and
-// every batch of events it takes wakes the waiting screen. Called once the window is open.
+// From here on a waiting screen takes X events on its own thread the moment they arrive, through
+// the library's own input pass; the library's input thread reads the connection only when
+// something came, and every batch of events it takes wakes the waiting screen. Called once the
+// window is open.
 void wake_on_input();
 
 // The window and the pointer as the X server has them: whether the window is shown, where its
