@@ -137,8 +137,8 @@ void answer_times(report &out)
    game.escape_to_exit();
    out.notes.push_back(
       "Answer: from the X server having the act (XTest, synced) to the window showing the answer, "
-      "read a row at a time every half millisecond; the library reads its X events about every "
-      "10 ms.");
+      "read a row at a time every half millisecond; the game takes its X events as they arrive, "
+      "where the library's input thread would take them up to 10 ms later.");
 }
 
 }  // namespace bench
