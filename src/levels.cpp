@@ -138,8 +138,10 @@ bool next_position(int last, int &position)
 // tens of pixels in one report, and a fast mouse reports many times between two of the
 // library's reads, so neither a flick over a wall nor a path followed around a tight bend is
 // judged by a chord it never made. True when the pointer reached the finish band along the path.
-bool pointer_kept_on_path(BITMAP *image, int path_colour, int last, screen_point origin)
+bool pointer_kept_on_path(BITMAP *image, int path_colour, int last, screen_point origin,
+                          pointer_move move)
 {
+   int drawn = last;
    for (;;) {
       // Escape before each position, so an Escape pressed with a move into the finish band
       // ends the try.
@@ -151,6 +153,11 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last, screen_point
          // rest ends in time to ask again.
          if (!pointer_in_window(origin))
             return false;
+         // Every position that came is judged: the sprite goes to the last of them now.
+         if (drawn != last) {
+            sprite_to_pointer(move);
+            drawn = last;
+         }
          wait_for_input(input_rest_ms);
          continue;
       }
@@ -184,7 +191,7 @@ bool run_level(int counter, pointer_move move)
    const screen_point origin = view_of_window().origin;
    const int start = line_start(image, path_colour, move, origin);
    const bool finished =
-      start != no_position && pointer_kept_on_path(image, path_colour, start, origin);
+      start != no_position && pointer_kept_on_path(image, path_colour, start, origin, move);
    pointer_after_run(move);
    destroy_bitmap(image);
    return finished;

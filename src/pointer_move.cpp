@@ -59,3 +59,11 @@ void sprite_back_after_copy(pointer_move move)
    if (move == pointer_move::taken_while_hidden)
       show_mouse(screen);
 }
+
+void sprite_to_pointer(pointer_move move)
+{
+   if (move != pointer_move::taken_while_hidden)
+      return;
+   show_mouse(screen);
+   send_frame_now();
+}

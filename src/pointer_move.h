@@ -23,6 +23,10 @@ void show_window_pointer();
 void pointer_for_run(pointer_move move);
 void pointer_after_run(pointer_move move);
 
+// Where the library draws the sprite itself, moves it to the pointer at once and sends the frame:
+// the library's own timer would move it up to 10 ms after the game has judged the position.
+void sprite_to_pointer(pointer_move move);
+
 // A sprite the library draws itself must be off the screen while a picture is copied over it.
 void sprite_off_for_copy(pointer_move move);
 void sprite_back_after_copy(pointer_move move);
