@@ -2,6 +2,7 @@
 #include "common.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,15 @@ double median(std::vector<double> values)
    std::sort(values.begin(), values.end());
    const size_t middle = values.size() / 2;
    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+   if (values.empty())
+      return 0;
+   std::sort(values.begin(), values.end());
+   const double rank = std::ceil(share * static_cast<double>(values.size()));
+   return values[static_cast<size_t>(std::max(rank, 1.0)) - 1];
 }
 
 double slope(const std::vector<double> &xs, const std::vector<double> &ys)

@@ -29,6 +29,8 @@ struct report {
 std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
 
 double median(std::vector<double> values);
+// The value that a share `share` of the values are at or below (nearest rank).
+double percentile(std::vector<double> values, double share);
 // Least-squares slope of ys over xs.
 double slope(const std::vector<double> &xs, const std::vector<double> &ys);
 

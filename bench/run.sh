@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark of Steady Hand and prints one table.
 #   bash bench/run.sh
-# Installs the Debian packages it needs (through scripts/setup.sh), times a clean build of the
+# Installs the Debian packages it needs (through scripts/setup.sh, and libsdl2-dev), times a clean build of the
 # game in a fresh folder, builds the benchmark driver, then runs it: it starts and stops its own
 # X server and sound server. Everything it builds goes under build-bench/.
 set -euo pipefail
@@ -13,6 +13,17 @@ out="$root/build-bench"
 
 # The build's and the test harness's packages, and valgrind for counting instructions.
 bash "$root/scripts/setup.sh" deps
+# SDL2 for the bare SDL2 program that the answer times are set beside: the benchmarks' alone, so
+# not in setup.sh. apt-get is told never to take a package away for it.
+if ! dpkg-query -W -f='${Status}' libsdl2-dev 2>/dev/null | grep -q "ok installed"; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
+  echo "Installing: libsdl2-dev"
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends --no-remove libsdl2-dev ||
+    { echo "bench: libsdl2-dev could not be installed without removing a package" >&2; exit 1; }
+fi
 mkdir -p "$out"
 
 # A player's build: configure and build everything the game's folder needs, from nothing.
