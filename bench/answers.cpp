@@ -387,7 +387,7 @@ std::vector<double> sprite_moves()
    const size_t step = 4;
    const std::vector<screen_point> route =
       harness::level_file_route(built_game() + "/" + levels[0].image_file);
-   if (route.size() < step * sprite_acts + 1)
+   if (route.size() < step * (sprite_acts + 1) + 1)
       throw std::runtime_error("level 1's route is too short for the sprite's moves");
    const picture sprite = harness::game_picture(pointer_picture);
    const picture level = harness::level_screen(1);
@@ -422,25 +422,31 @@ std::vector<double> sprite_moves()
    glide({margin_x, corner.y});
    glide({margin_x, origin.y + start.y});
    glide({origin.x + start.x, origin.y + start.y});
+   // As an eye guides a hand, the rest of the way as Xwayland shows it.
+   const point on_start = {start.x, start.y};
+   for (int correction = 0; correction < 3; ++correction) {
+      if (harness::wait_until([&] { return x.pointer() == on_start; }, 1.0, 0.002))
+         break;
+      const point seen = x.pointer();
+      desktop.pointer_by(on_start.x - seen.x, on_start.y - seen.y);
+   }
    if (!harness::wait_for_window_picture(x, harness::menu_screen(menu_item::start), 5.0))
       throw std::runtime_error("Start did not light under KWin");
    desktop.button(true);
    harness::wait_until(
       [&] { return harness::grab_window(x) != harness::menu_screen(menu_item::start); }, 5.0, 0.02);
    desktop.button(false);
-
-   picture at_start = level;
-   harness::draw_masked(at_start, sprite, start_point.x, start_point.y);
    if (!harness::wait_until(
           [&] {
              return x.pointer() == point{start_point.x, start_point.y};
           },
-          5.0, 0.002) ||
-       !harness::wait_for_window_picture(x, at_start, 5.0))
-      throw std::runtime_error("level 1 did not start with the sprite on the start point");
+          5.0, 0.002))
+      throw std::runtime_error("level 1 did not put the pointer on its start point under KWin");
 
+   // The first step is not timed: until the hand moves, the sprite may still stand where the
+   // menu left the pointer.
    std::vector<double> seconds;
-   for (int i = 0; i < sprite_acts; ++i) {
+   for (int i = 0; i <= sprite_acts; ++i) {
       const screen_point from = route[step * i], to = route[step * (i + 1)];
       if (!game.running() || lost)
          throw std::runtime_error("the game or Xwayland ended during the sprite's moves");
@@ -458,7 +464,8 @@ std::vector<double> sprite_moves()
       const auto had = harness::steady_clock::now();
       if (!harness::wait_until([&] { return grab_window_area(x, box) == want; }, 5.0, poll_s))
          throw std::runtime_error("the sprite did not follow a step along the route");
-      seconds.push_back(harness::seconds_between(had, harness::steady_clock::now()));
+      if (i > 0)
+         seconds.push_back(harness::seconds_between(had, harness::steady_clock::now()));
    }
    return seconds;
 }
@@ -491,6 +498,10 @@ void answer_times(report &out)
       out.rows.push_back(
          {sprite_row, "did not run", format("p90 <= %.0f ms", goal_ms), verdict::missed});
       out.notes.push_back(std::string("Sprite: KWin cannot run here: ") + e.what());
+   } catch (const std::exception &e) {
+      out.rows.push_back(
+         {sprite_row, "failed", format("p90 <= %.0f ms", goal_ms), verdict::missed});
+      out.notes.push_back(std::string("Sprite: ") + e.what());
    }
 }
 

@@ -145,8 +145,8 @@ int main(int argc, char **argv)
          }
       }
    }
-   out.notes.push_back("load average (1 min) before the benchmarks: " + load_before +
-                       ", after: " + load_average() + " (2 cores)");
+   out.notes.push_back("load average (1 min) before the benchmarks: " + load_before + ", after: " +
+                       load_average() + bench::format(" (%ld cores)", harness::core_count()));
    if (build_seconds >= 0)
       add_build_rows(out, build_seconds, build_cpu_seconds, folder_bytes, folder_files);
    print(out);
