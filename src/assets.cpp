@@ -26,7 +26,11 @@ const char working_directory_hint[] =
 
 // Far more than any picture (an 800 x 600 picture at 32 bits is under 2 MiB) or any sound the
 // game plays (the longest plays for five seconds), yet small enough that holding it is harmless.
-const char too_large[] = "is larger than 16 MiB, far more than any picture or sound of the game";
+std::string too_large()
+{
+   return "is larger than " + std::to_string(asset_size_limit_mib) +
+          " MiB, far more than any picture or sound of the game";
+}
 
 // Header sizes, depths and compressions that the library's BMP loader reads safely. Its
 // run-length decoder (compressions 1 and 2) writes wherever the stream's runs and jumps lead,
@@ -118,7 +122,7 @@ asset_file read_asset_file(const char *path)
       return file;
    if (status.st_size > asset_size_limit) {
       close(descriptor);
-      return {asset_state::refused, too_large, {}};
+      return {asset_state::refused, too_large(), {}};
    }
    // Read up to one byte past the limit, so a file that grows while it is read is still caught.
    file.bytes.resize(static_cast<size_t>(status.st_size) + 1);
@@ -143,7 +147,7 @@ asset_file read_asset_file(const char *path)
    }
    close(descriptor);
    if (filled > static_cast<size_t>(asset_size_limit))
-      return {asset_state::refused, too_large, {}};
+      return {asset_state::refused, too_large(), {}};
    file.bytes.resize(filled);
    return file;
 }
@@ -317,14 +321,6 @@ bool sound_chunks_fit(const std::string &bytes)
 }
 
 }  // namespace
-
-std::string picture_file_fault(const char *path, picture_size size)
-{
-   const asset_file file = read_asset_file(path);
-   if (file.state != asset_state::read)
-      return file.fault;
-   return picture_fault(file.bytes, size);
-}
 
 BITMAP *picture_from_bytes(const std::string &bytes)
 {

@@ -11,7 +11,8 @@ struct MIDI;
 struct SAMPLE;
 
 // No picture or sound of the game comes near this; a file beyond it is refused unread.
-const long asset_size_limit = 16L * 1024 * 1024;
+const long asset_size_limit_mib = 16;
+const long asset_size_limit = asset_size_limit_mib * 1024 * 1024;
 
 enum class asset_state { read, missing, refused };
 
@@ -33,9 +34,6 @@ bool pictures_present();
 // Empty when the bytes' header describes a picture of that size which the library's loader
 // reads safely and whole from them; otherwise what is wrong with it, as "is cut short".
 std::string picture_fault(const std::string &bytes, picture_size size);
-
-// As picture_fault, for the file at `path`, with the reasons of read_asset_file.
-std::string picture_file_fault(const char *path, picture_size size);
 
 // The picture the library decodes from bytes that picture_fault accepted, converted to the
 // current colour depth; null when the library refuses them.

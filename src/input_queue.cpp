@@ -20,14 +20,9 @@
 #include <chrono>
 #include <ctime>
 
-#ifndef INPUT_QUEUE_CAPACITY
-// Over a minute of a 1000 Hz mouse, so only a game stopped for that long ever fills it.
-#define INPUT_QUEUE_CAPACITY 65536
-#endif
-
 namespace {
 
-constexpr std::uint64_t capacity = INPUT_QUEUE_CAPACITY;
+constexpr std::uint64_t capacity = input_queue_capacity;
 
 struct slot {
    std::atomic<std::uint64_t> filled;  // the report's number + 1 once it is written

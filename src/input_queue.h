@@ -19,6 +19,9 @@ inline int report_y(int position)
    return position & 0xffff;
 }
 
+// Over a minute of a 1000 Hz mouse, so only a game stopped for that long ever fills the queue.
+inline constexpr std::uint64_t input_queue_capacity = 65536;
+
 // The longest a screen rests when nothing wakes it. Every batch of input the library takes (a
 // key, a click, the pointer leaving the window) wakes it as a pointer report does, and input is
 // taken as it arrives on the window system's connection, so this is only a backstop.

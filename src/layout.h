@@ -5,6 +5,10 @@
 
 inline constexpr int window_width = 800;
 inline constexpr int window_height = 600;
+// Desktops match window rules and tiling layouts on the window's instance name as well as on its
+// class, which the desktop entry's StartupWMClass names.
+inline constexpr char window_instance_name[] = "steadyhand";
+inline constexpr char window_class_name[] = "steadyhand";
 
 struct screen_point {
    int x, y;

@@ -47,11 +47,6 @@ static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4,
 
 namespace {
 
-// Desktops match window rules and tiling layouts on the instance name as well as on the class,
-// which is the one the desktop entry names.
-const char instance_name[] = "steadyhand";
-const char window_class[] = "steadyhand";
-
 // One 8-bit channel in a true-colour visual's field `mask`, as the server's own colour
 // allocation scales it.
 unsigned long channel(unsigned long mask, std::uint32_t value)
@@ -134,7 +129,7 @@ bool take_input_now()
 
 void set_window_identity()
 {
-   xwin_set_window_name(instance_name, window_class);
+   xwin_set_window_name(window_instance_name, window_class_name);
 }
 
 void set_window_icon()

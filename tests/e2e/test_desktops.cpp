@@ -218,8 +218,8 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    // Instance and class are the game's own: desktops match window rules on either.
-   EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
-   EXPECT_EQ(desktop_entry_value("StartupWMClass"), "steadyhand")
+   EXPECT_EQ(window_class(game.x()), std::string(window_instance_name) + "." + window_class_name);
+   EXPECT_EQ(desktop_entry_value("StartupWMClass"), window_class_name)
       << "the desktop entry's StartupWMClass against the window's class";
 
    Display *display = game.x().display();

@@ -453,7 +453,7 @@ TEST_F(RunLevel, EveryReportIsJudgedThoughTheRunWasHeld)
       bool finished;
    };
    std::vector<screen_point> overflow;
-   const uint64_t over = 65536 + 100;
+   const uint64_t over = input_queue_capacity + 100;
    for (uint64_t i = 0; i < over; ++i)
       overflow.push_back({400, static_cast<int>(500 + i % 2)});
    overflow.push_back({480, 500});
