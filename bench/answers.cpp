@@ -161,7 +161,8 @@ class game_contender : public contender {
    }
    void quit() override
    {
-      if (!game_.escape_to_exit())
+      // The next program must not find this one's window before the X server takes it away.
+      if (!game_.escape_to_exit() || !x().wait_for_window_gone(5.0))
          throw std::runtime_error("the game did not end cleanly on Escape");
    }
 
@@ -234,7 +235,7 @@ class sdl_contender : public contender {
    {
       x_.tap_key(XK_Escape);
       const std::optional<harness::exit_status> status = program_.wait(5.0);
-      if (!status || !status->ok())
+      if (!status || !status->ok() || !x_.wait_for_window_gone(5.0))
          throw std::runtime_error("the SDL2 program did not end cleanly on Escape");
    }
 
@@ -341,12 +342,18 @@ void side_by_side(report &out, const std::string &condition)
    samples game_seconds, sdl_seconds;
    for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
-         if ((round + turn) % 2 == 0) {
-            game_contender game;
-            play_round(game, game_seconds);
-         } else {
-            sdl_contender sdl;
-            play_round(sdl, sdl_seconds);
+         const bool game_turn = (round + turn) % 2 == 0;
+         try {
+            if (game_turn) {
+               game_contender game;
+               play_round(game, game_seconds);
+            } else {
+               sdl_contender sdl;
+               play_round(sdl, sdl_seconds);
+            }
+         } catch (const std::exception &e) {
+            throw std::runtime_error(std::string(game_turn ? "the game" : "the SDL2 program") +
+                                     ", " + condition + ": " + e.what());
          }
       }
    }

@@ -100,6 +100,10 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "usage: %s\n", argv[0]);
       return 2;
    }
+   // The window's pixels go to the X server as the game's do, in a shared-memory image, not
+   // through a GL texture: that would cost SDL a GL context in software on a bare X server, and
+   // a second window in place of the first.
+   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "bench-bare-sdl: %s\n", SDL_GetError());
       return 1;
