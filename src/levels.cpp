@@ -10,6 +10,7 @@
 #include "input_queue.h"
 #include "path_line.h"
 #include "pointer_move.h"
+#include "sound.h"
 #include "x11_port.h"
 
 namespace {

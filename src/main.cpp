@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "assets.h"
-#include "feedback.h"
 #include "input_queue.h"
 #include "levels.h"
 #include "menus.h"

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "assets.h"
-#include "feedback.h"
 #include "input_queue.h"
+#include "sound.h"
 #include "x11_port.h"
 
 namespace {

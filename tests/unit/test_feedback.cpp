@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "feedback.h"
+#include "sound.h"
 #include "harness.h"
 
 STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
