@@ -57,6 +57,50 @@ void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_
    send_frame_now();
 }
 
+// The menu button at `position`, if any.
+std::optional<std::size_t> button_at(int position)
+{
+   for (std::size_t i = 0; i < std::size(menu_buttons); ++i) {
+      if (inside(menu_buttons[i].area, position))
+         return i;
+   }
+   return std::nullopt;
+}
+
+// What the pointer did on the menu since the last look: the last button it was over (`lit`
+// where it was over none, for a lit button stays lit when the pointer leaves it), and the first
+// button it clicked, which ends the look. A click is the button being down in a report of the
+// pointer inside a button, wherever it was pressed.
+struct pointer_on_menu {
+   std::optional<std::size_t> over;
+   std::optional<std::size_t> clicked;
+};
+
+pointer_on_menu look_at_menu(std::optional<std::size_t> lit)
+{
+   pointer_on_menu seen{lit, std::nullopt};
+   look_at_pointer([&](const pointer_report &report) {
+      const std::optional<std::size_t> button = button_at(report.position);
+      if (!button)
+         return false;
+      seen.over = button;
+      if (report.buttons & 1)
+         seen.clicked = button;
+      return seen.clicked.has_value();
+   });
+   return seen;
+}
+
+// Finds the sound device and starts the level music, once.
+void start_menu_sound(bool &started, MIDI **level_music)
+{
+   if (started)
+      return;
+   install_game_sound();
+   start_sound(level_music);
+   started = true;
+}
+
 }  // namespace
 
 menu_choice main_menu(MIDI **level_music)
@@ -74,17 +118,9 @@ menu_choice main_menu(MIDI **level_music)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
    BITMAP *work = create_bitmap(window_width, window_height);
    bool sound_started = false;
-   const auto start_menu_sound = [&] {
-      if (sound_started)
-         return;
-      install_game_sound();
-      start_sound(level_music);
-      sound_started = true;
-   };
 
-   // A click is the button being down in a report of the pointer inside a button, wherever it
-   // was pressed. A lit button stays lit when the pointer leaves it, until another lights up;
-   // the screen is drawn again only when the lit button changes.
+   // The screen is drawn again only when the lit button changes. Escape leaves the menu as
+   // Start does; play, finding it still held, ends at once.
    std::optional<menu_choice> choice;
    std::optional<std::size_t> lit;
    while (!choice) {
@@ -97,43 +133,42 @@ menu_choice main_menu(MIDI **level_music)
          break;
       }
       if (std::chrono::steady_clock::now() >= sound_due)
-         start_menu_sound();
-      std::optional<std::size_t> to_light = lit;
-      look_at_pointer([&](const pointer_report &report) {
-         for (std::size_t i = 0; i < std::size(menu_buttons); ++i) {
-            const menu_button &button = menu_buttons[i];
-            if (!inside(button.area, report.position))
-               continue;
-            const bool clicked = report.buttons & 1;
-            if (clicked && button.action == button_action::open_help)
-               start_menu_sound();
-            if (clicked && button.action == button_action::play) {
-               choice = menu_choice::play;
-            } else if (clicked && button.action == button_action::quit) {
-               choice = menu_choice::quit;
-            } else if (clicked) {
-               help();
-               // The help screen covered the menu; its button comes back lit at once.
-               show_highlight(work, background, highlights[i], button.sprite_corner);
-               lit = i;
-            }
-            to_light = i;
+         start_menu_sound(sound_started, level_music);
+      const pointer_on_menu seen = look_at_menu(lit);
+      if (seen.clicked) {
+         const std::size_t clicked = *seen.clicked;
+         switch (menu_buttons[clicked].action) {
+         case button_action::play:
+            choice = menu_choice::play;
+            continue;
+         case button_action::quit:
+            choice = menu_choice::quit;
+            continue;
+         case button_action::back:
+            // The help screen's own button: no menu button answers with it.
             break;
+         case button_action::open_help:
+            // The music starts with the help screen as it would have with the menu.
+            start_menu_sound(sound_started, level_music);
+            help();
+            // The help screen covered the menu; its button comes back lit at once.
+            show_highlight(work, background, highlights[clicked],
+                           menu_buttons[clicked].sprite_corner);
+            lit = clicked;
+            continue;
          }
-         return choice.has_value();
-      });
-      if (!choice && to_light != lit) {
-         show_highlight(work, background, highlights[*to_light],
-                        menu_buttons[*to_light].sprite_corner);
-         lit = to_light;
       }
-      if (!choice)
-         wait_for_input(sound_started ? input_rest_ms : rest_before(sound_due));
+      if (seen.over != lit) {
+         show_highlight(work, background, highlights[*seen.over],
+                        menu_buttons[*seen.over].sprite_corner);
+         lit = seen.over;
+      }
+      wait_for_input(sound_started ? input_rest_ms : rest_before(sound_due));
    }
 
    // Play needs the sound found, however soon it was chosen; quitting does not.
    if (*choice == menu_choice::play)
-      start_menu_sound();
+      start_menu_sound(sound_started, level_music);
    destroy_bitmap(work);
    for (BITMAP *highlight : highlights)
       destroy_bitmap(highlight);
