@@ -91,7 +91,7 @@ class RunLevel : public ::testing::Test {
    // Writes a fixture level image for `counter` and makes the fixture folder the working one.
    void write_level(int counter, BITMAP *image)
    {
-      const std::string path = fixture_dir + "/BITMAP/" + char('a' + counter) + ".bmp";
+      const std::string path = fixture_dir + "/" + levels[counter].image_file;
       ASSERT_EQ(save_bmp(path.c_str(), image, nullptr), 0);
       ASSERT_EQ(chdir(fixture_dir.c_str()), 0);
    }
@@ -180,8 +180,8 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
       size_t orange = 0;
       for (int y = label_box.top; y <= label_box.bottom; ++y) {
          for (int x = label_box.left; x <= label_box.right; ++x) {
-            blue += shown.at(x, y) == 0x0000FF;
-            orange += shown.at(x, y) == 0xFFC864;
+            blue += shown.at(x, y) == label_ink;
+            orange += shown.at(x, y) == notice_paper;
             expected.set(x, y, shown.at(x, y));
          }
       }
