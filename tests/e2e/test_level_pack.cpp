@@ -176,7 +176,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/cwd", error), work);
    EXPECT_EQ(fs::read_symlink(work / levels[0].image_file, error), pack / levels[0].image_file);
    EXPECT_EQ(fs::read_symlink(work / menu_picture, error), data() / menu_picture);
-   EXPECT_EQ(fs::read_symlink(work / "SOUND/onestop.mid", error), data() / "SOUND/onestop.mid");
+   EXPECT_EQ(fs::read_symlink(work / level_music_file, error), data() / level_music_file);
 
    // The installed menu; Start lit, then held until the first level shows.
    ASSERT_TRUE(game.wait_for_menu());

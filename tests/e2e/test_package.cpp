@@ -210,10 +210,10 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
                                 "../../../share/games/steadyhand/patches.dat"),
              std::string::npos)
       << game_contents;
-   for (const char *file :
-        {"/usr/share/games/steadyhand/patches.dat", "/usr/share/games/steadyhand/BITMAP/a.bmp",
-         "/usr/share/games/steadyhand/SOUND/onestop.mid"})
-      EXPECT_NE(data_contents.find("." + std::string(file) + "\n"), std::string::npos) << file;
+   for (const char *file : {"patches.dat", levels[0].image_file, level_music_file}) {
+      const std::string installed = "./usr/share/games/steadyhand/" + std::string(file) + "\n";
+      EXPECT_NE(data_contents.find(installed), std::string::npos) << file;
+   }
    std::cout << "package sizes: " << game_deb.filename().string() << " " << fs::file_size(game_deb)
              << " bytes, " << data_deb.filename().string() << " " << fs::file_size(data_deb)
              << " bytes\n";

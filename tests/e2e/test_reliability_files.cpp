@@ -170,10 +170,10 @@ void PrintTo(const sound_case &c, std::ostream *out)
 }
 
 const sound_case sound_cases[] = {
-   {"level_music_named_pipe", "SOUND/onestop.mid", make_named_pipe, sound_heard::on_the_menu},
-   {"level_music_2_GiB_sparse", "SOUND/onestop.mid", make_huge, sound_heard::on_the_menu},
-   {"game_over_music_named_pipe", "SOUND/gameover.mid", make_named_pipe, sound_heard::on_game_over},
-   {"jingle_link_to_a_device", "SOUND/complete.wav",
+   {"level_music_named_pipe", level_music_file, make_named_pipe, sound_heard::on_the_menu},
+   {"level_music_2_GiB_sparse", level_music_file, make_huge, sound_heard::on_the_menu},
+   {"game_over_music_named_pipe", game_over_music_file, make_named_pipe, sound_heard::on_game_over},
+   {"jingle_link_to_a_device", jingle_file,
     [](const game_folder &folder, const std::string &file) {
        make_link(folder, file, "/dev/zero");
     },
