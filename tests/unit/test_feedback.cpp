@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "feedback.h"
@@ -136,45 +134,10 @@ class Feedback : public ::testing::Test {
          fs::remove_all(scratch);
    }
 
-   // Runs a cue that waits for a key while `hand` acts from another thread, which is ready to
-   // watch the screen before the cue starts at `called_at`. If the cue still waits once the
-   // hand is done, keys are pressed until it returns, noted in `keys_needed`, so a faulty cue
-   // fails the test instead of hanging it.
-   void with_hand(const std::function<void()> &cue,
-                  const std::function<void(harness::x_client &)> &hand)
-   {
-      ready = false;
-      started = false;
-      returned = false;
-      keys_needed = false;
-      std::thread helper([&] {
-         harness::x_client other;
-         other.wait_for_window();
-         ready = true;
-         harness::wait_until([&] { return started.load(); }, 10.0);
-         hand(other);
-         while (!harness::wait_until([&] { return returned.load(); }, 3.0)) {
-            keys_needed = true;
-            other.tap_key(XK_Escape);
-         }
-      });
-      harness::wait_until([&] { return ready.load(); }, 10.0);
-      called_at = steady_clock::now();
-      started = true;
-      cue();
-      returned_at = steady_clock::now();
-      returned = true;
-      helper.join();
-   }
-
    harness::x_client x;
    std::string scratch;
-   std::atomic<bool> ready{false};
-   std::atomic<bool> started{false};
-   std::atomic<bool> returned{false};
-   steady_clock::time_point called_at;
-   steady_clock::time_point returned_at;
-   bool keys_needed = false;
+   // A cue that waits for a key, with the hand that acts on its screen.
+   harness::hand_run run;
 };
 
 TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
@@ -291,14 +254,15 @@ TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
    bool shown_in_time = false;
    bool waiting_at_key = false;
    steady_clock::time_point key;
-   with_hand([] { gameover(); },
-             [&](harness::x_client &hand) {
-                shown_in_time = hand.wait_for_picture(expected, 2.5, &shown);
-                harness::sleep_for(1.5 - seconds_since(called_at));
-                waiting_at_key = !returned;
-                key = steady_clock::now();
-                hand.tap_key(XK_space);
-             });
+   harness::run_with_hand(
+      run, [] { gameover(); },
+      [&](harness::x_client &hand) {
+         shown_in_time = hand.wait_for_picture(expected, 2.5, &shown);
+         harness::sleep_for(1.5 - seconds_since(run.called_at));
+         waiting_at_key = !run.returned;
+         key = steady_clock::now();
+         hand.tap_key(XK_space);
+      });
    // Its notes take about 0.4 s to fade once stopped; the tune itself would go on to 4.8 s.
    const bool silent_soon = rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(key));
    const harness::recorded_sound sound = rec.stop();
@@ -306,11 +270,11 @@ TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
    EXPECT_TRUE(shown_in_time);
    EXPECT_TRUE(harness::same_picture(shown, expected));
    EXPECT_TRUE(waiting_at_key) << "gameover returned before any key";
-   EXPECT_FALSE(keys_needed) << "the key did not end gameover";
-   EXPECT_LT(harness::seconds_between(key, returned_at), 1.5)
+   EXPECT_FALSE(run.escape_needed) << "the key did not end gameover";
+   EXPECT_LT(harness::seconds_between(key, run.returned_at), 1.5)
       << "seconds from the key to the return";
 
-   const double at_call = sound.seconds_at(called_at);
+   const double at_call = sound.seconds_at(run.called_at);
    const double at_key = sound.seconds_at(key);
    EXPECT_GT(sound.rms(at_call + 0.3, at_key), 0.01) << "no game-over music before the key";
    EXPECT_TRUE(silent_soon) << "music still playing 1.5 s after the key";
@@ -322,9 +286,10 @@ TEST_F(Feedback, GameOverEndsAtOnceOnAKeyAlreadyWaiting)
 {
    x.tap_key(XK_Return);
    ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
-   with_hand([] { gameover(); }, [](harness::x_client &) {});
-   EXPECT_FALSE(keys_needed) << "the waiting key did not end gameover";
-   EXPECT_LT(harness::seconds_between(called_at, returned_at), 1.0);
+   harness::run_with_hand(
+      run, [] { gameover(); }, [](harness::x_client &) {});
+   EXPECT_FALSE(run.escape_needed) << "the waiting key did not end gameover";
+   EXPECT_LT(harness::seconds_between(run.called_at, run.returned_at), 1.0);
    EXPECT_FALSE(keypressed()) << "the waiting key was left in the buffer";
 }
 
@@ -341,14 +306,15 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
          x.tap_key(XK_Return);
          ASSERT_TRUE(harness::wait_until([] { return keypressed() != 0; }, 2.0));
       }
-      with_hand([] { gameover(); },
-                [&](harness::x_client &hand) {
-                   if (e.key_waiting)
-                      return;
-                   harness::sleep_for(1.5 - seconds_since(called_at));
-                   hand.tap_key(XK_space);
-                });
-      EXPECT_FALSE(keys_needed) << "the key did not end gameover";
+      harness::run_with_hand(
+         run, [] { gameover(); },
+         [&](harness::x_client &hand) {
+            if (e.key_waiting)
+               return;
+            harness::sleep_for(1.5 - seconds_since(run.called_at));
+            hand.tap_key(XK_space);
+         });
+      EXPECT_FALSE(run.escape_needed) << "the key did not end gameover";
 
       harness::recording rec(harness::servers().sound());
       MIDI *music = nullptr;
@@ -387,28 +353,29 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       steady_clock::time_point line_at;
       bool waiting_after_line = false;
       steady_clock::time_point key;
-      with_hand([] { scary(); },
-                [&](harness::x_client &hand) {
-                   picture_shown = hand.wait_for_picture(without_contact, 4.0);
-                   picture_at = steady_clock::now();
-                   scream = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(called_at));
-                   if (key_while_waiting) {
-                      harness::sleep_for(2.0 - seconds_since(called_at));
-                      key = steady_clock::now();
-                      hand.tap_key(XK_space);
-                   }
-                   harness::sleep_for(4.5 - seconds_since(called_at));
-                   at_four_and_a_half = hand.grab();
-                   line_shown = hand.wait_for_picture(with_contact, 3.0, &last);
-                   line_at = steady_clock::now();
-                   if (!key_while_waiting) {
-                      harness::sleep_for(0.5);
-                      waiting_after_line = !returned;
-                      key = steady_clock::now();
-                      hand.tap_key(XK_space);
-                   }
-                });
-      const double returned_after = harness::seconds_between(called_at, returned_at);
+      harness::run_with_hand(
+         run, [] { scary(); },
+         [&](harness::x_client &hand) {
+            picture_shown = hand.wait_for_picture(without_contact, 4.0);
+            picture_at = steady_clock::now();
+            scream = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(run.called_at));
+            if (key_while_waiting) {
+               harness::sleep_for(2.0 - seconds_since(run.called_at));
+               key = steady_clock::now();
+               hand.tap_key(XK_space);
+            }
+            harness::sleep_for(4.5 - seconds_since(run.called_at));
+            at_four_and_a_half = hand.grab();
+            line_shown = hand.wait_for_picture(with_contact, 3.0, &last);
+            line_at = steady_clock::now();
+            if (!key_while_waiting) {
+               harness::sleep_for(0.5);
+               waiting_after_line = !run.returned;
+               key = steady_clock::now();
+               hand.tap_key(XK_space);
+            }
+         });
+      const double returned_after = harness::seconds_between(run.called_at, run.returned_at);
       const harness::recorded_sound sound = rec.stop();
 
       EXPECT_TRUE(picture_shown) << "no scary picture within 4 s";
@@ -421,14 +388,14 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       EXPECT_TRUE(line_shown);
       EXPECT_TRUE(
          harness::same_picture(last, with_contact, harness::current_test_name() + ".contact"));
-      EXPECT_GE(harness::seconds_between(called_at, line_at), 5.0) << "the line came early";
-      EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
+      EXPECT_GE(harness::seconds_between(run.called_at, line_at), 5.0) << "the line came early";
+      EXPECT_FALSE(run.escape_needed) << "the key did not end the scary screen";
       if (key_while_waiting) {
          EXPECT_GE(returned_after, 5.0);
          EXPECT_LT(returned_after, 6.0) << "seconds from the call to its return";
       } else {
          EXPECT_TRUE(waiting_after_line) << "returned without a key";
-         EXPECT_LT(harness::seconds_between(key, returned_at), 1.5)
+         EXPECT_LT(harness::seconds_between(key, run.returned_at), 1.5)
             << "seconds from the key to the return";
       }
    }
@@ -454,28 +421,30 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
 
    const harness::picture game_over = harness::game_over_screen();
    bool game_over_shown = false;
-   with_hand([] { gameover(); },
-             [&](harness::x_client &hand) {
-                game_over_shown = hand.wait_for_picture(game_over, 4.0);
-                hand.tap_key(XK_Return);
-             });
+   harness::run_with_hand(
+      run, [] { gameover(); },
+      [&](harness::x_client &hand) {
+         game_over_shown = hand.wait_for_picture(game_over, 4.0);
+         hand.tap_key(XK_Return);
+      });
    EXPECT_TRUE(game_over_shown);
-   EXPECT_FALSE(keys_needed) << "the key did not end gameover";
+   EXPECT_FALSE(run.escape_needed) << "the key did not end gameover";
 
    const harness::picture scary_alone = harness::scary_screen(false);
    const harness::picture with_contact = harness::scary_screen(true);
    bool scary_shown = false;
    bool contact_shown = false;
-   with_hand([] { scary(); },
-             [&](harness::x_client &hand) {
-                scary_shown = hand.wait_for_picture(scary_alone, 4.0);
-                hand.tap_key(XK_Return);
-                contact_shown = hand.wait_for_picture(with_contact, 6.0);
-             });
+   harness::run_with_hand(
+      run, [] { scary(); },
+      [&](harness::x_client &hand) {
+         scary_shown = hand.wait_for_picture(scary_alone, 4.0);
+         hand.tap_key(XK_Return);
+         contact_shown = hand.wait_for_picture(with_contact, 6.0);
+      });
    EXPECT_TRUE(scary_shown);
    EXPECT_TRUE(contact_shown);
-   EXPECT_FALSE(keys_needed) << "the key did not end the scary screen";
-   EXPECT_LT(harness::seconds_between(called_at, returned_at), 6.0);
+   EXPECT_FALSE(run.escape_needed) << "the key did not end the scary screen";
+   EXPECT_LT(harness::seconds_between(run.called_at, run.returned_at), 6.0);
 
    const harness::recorded_sound sound = rec.stop();
    EXPECT_LT(sound.peak(sound.seconds_at(begin)), quiet)

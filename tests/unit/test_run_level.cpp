@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -98,29 +97,19 @@ class RunLevel : public ::testing::Test {
 
    // Runs the level while `player` steers from another thread once the pointer stands on the
    // start point. A run the player leaves going is ended with Escape, noted in
-   // `escape_needed`, so a faulty run fails the test instead of hanging it.
+   // run.escape_needed, so a faulty run fails the test instead of hanging it.
    bool play(int counter, const std::function<void(harness::x_client &)> &player)
    {
       move_away_from_start();
-      run_over = false;
-      escape_needed = false;
-      std::thread steering([&] {
-         harness::x_client hand;
-         hand.wait_for_window();
-         if (hand.wait_for_pointer(start_point.x, start_point.y, 5.0) &&
-             hand.wait_for_pointer_still(0.1, 2.0))
-            player(hand);
-         if (!harness::wait_until([&] { return run_over.load(); }, 2.0)) {
-            escape_needed = true;
-            hand.key_down(XK_Escape);
-            harness::wait_until([&] { return run_over.load(); }, 10.0);
-            hand.key_up(XK_Escape);
-         }
-      });
-      const bool finished = run_level(counter, pointer_move::taken);
-      run_over = true;
-      steering.join();
-      harness::sleep_for(0.05);  // let a held key's release reach the library
+      bool finished = false;
+      harness::run_with_hand(
+         run, [&] { finished = run_level(counter, pointer_move::taken); },
+         [&](harness::x_client &hand) {
+            if (hand.wait_for_pointer(start_point.x, start_point.y, 5.0) &&
+                hand.wait_for_pointer_still(0.1, 2.0))
+               player(hand);
+         });
+      harness::sleep_for(0.05);  // let a tapped key's release reach the library
       return finished;
    }
 
@@ -136,7 +125,7 @@ class RunLevel : public ::testing::Test {
    bool still_running()
    {
       harness::sleep_for(0.15);
-      return !run_over;
+      return !run.returned;
    }
 
    static BITMAP *filled_level(int rgb)
@@ -148,8 +137,8 @@ class RunLevel : public ::testing::Test {
 
    harness::x_client x;
    std::string fixture_dir;
-   std::atomic<bool> run_over{false};
-   bool escape_needed = false;
+   // The level run, with the hand that plays it.
+   harness::hand_run run;
 };
 
 TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
@@ -171,7 +160,7 @@ TEST_F(RunLevel, EveryGeneratedLevelIsFinishedAlongItsPathWithItsLabelShown)
          walk_route(hand, route);
       });
       EXPECT_TRUE(finished);
-      EXPECT_FALSE(escape_needed);
+      EXPECT_FALSE(run.escape_needed);
       EXPECT_EQ(start_seen, (harness::point{start_point.x, start_point.y}));
 
       // The screen is the level image with the label in its box, blue glyphs on orange.
@@ -209,7 +198,7 @@ TEST_F(RunLevel, LabelNamesTheLevelShown)
          boxes[counter] = hand.grab_area(label_box.left, label_box.top, label_width, label_height);
          hand.move(10, 590);
       });
-      EXPECT_FALSE(escape_needed);
+      EXPECT_FALSE(run.escape_needed);
    }
    // "LEVEL n" differs only in its last glyph.
    for (int counter = 1; counter < 4; ++counter) {
@@ -236,7 +225,7 @@ TEST_F(RunLevel, FinishBandEndsAtTheFinishRowInEveryColumn)
       });
       EXPECT_TRUE(running_below) << "the row below the finish row ended the run";
       EXPECT_TRUE(finished) << "the finish row did not finish the level";
-      EXPECT_FALSE(escape_needed) << "the finish row did not end the run";
+      EXPECT_FALSE(run.escape_needed) << "the finish row did not end the run";
    }
 }
 
@@ -260,7 +249,7 @@ TEST_F(RunLevel, ColourOneUnitOffThePathEndsTheRun)
          hand.move(400, 20);
       });
       EXPECT_FALSE(finished);
-      EXPECT_FALSE(escape_needed) << "the run did not end on the off-colour strip";
+      EXPECT_FALSE(run.escape_needed) << "the run did not end on the off-colour strip";
    }
 }
 
@@ -308,7 +297,7 @@ TEST_F(RunLevel, EveryMoveIsTestedAlongItsLine)
       destroy_bitmap(image);
       const bool finished = play(0, [&](harness::x_client &hand) { walk_route(hand, c.moves); });
       EXPECT_EQ(finished, c.finished);
-      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
+      EXPECT_FALSE(run.escape_needed) << "the run did not end by itself";
    }
 }
 
@@ -354,7 +343,7 @@ TEST_F(RunLevel, QuickHandsOnRealLevels)
       ASSERT_EQ(chdir(folder.c_str()), 0);
       const bool finished = play(c.counter, [&](harness::x_client &h) { walk_route(h, steps); });
       EXPECT_EQ(finished, c.finished);
-      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
+      EXPECT_FALSE(run.escape_needed) << "the run did not end by itself";
    }
    std::filesystem::remove_all(pack);
 }
@@ -390,7 +379,7 @@ TEST_F(RunLevel, EscapeComesFirst)
       hand.key_up(XK_Escape);
    });
    EXPECT_FALSE(finished_in_band);
-   EXPECT_FALSE(escape_needed);
+   EXPECT_FALSE(run.escape_needed);
 }
 
 TEST_F(RunLevel, ReferenceColourIsReadAtTheLevelsOwnPoint)
@@ -410,14 +399,14 @@ TEST_F(RunLevel, ReferenceColourIsReadAtTheLevelsOwnPoint)
       write_level(c.counter, image);
       destroy_bitmap(image);
       EXPECT_FALSE(play(c.counter, [](harness::x_client &) {}));
-      EXPECT_FALSE(escape_needed) << "the start point was taken for path";
+      EXPECT_FALSE(run.escape_needed) << "the start point was taken for path";
    }
    BITMAP *image = filled_level(wall_grey);
    putpixel(image, start_point.x, start_point.y, makecol(10, 200, 10));
    write_level(3, image);
    destroy_bitmap(image);
    EXPECT_FALSE(play(3, [](harness::x_client &) {}));
-   EXPECT_TRUE(escape_needed) << "level 4 did not take its path colour at the start point";
+   EXPECT_TRUE(run.escape_needed) << "level 4 did not take its path colour at the start point";
 }
 
 TEST_F(RunLevel, EachRunLoadsItsLevelAfresh)
@@ -477,7 +466,7 @@ TEST_F(RunLevel, EveryReportIsJudgedThoughTheRunWasHeld)
             hand.move(c.moves.back().x, 30);
       });
       EXPECT_EQ(finished, c.finished);
-      EXPECT_FALSE(escape_needed) << "the run did not end by itself";
+      EXPECT_FALSE(run.escape_needed) << "the run did not end by itself";
       const bool full = count_reports().dropped > before.dropped;
       EXPECT_EQ(full, c.moves.size() > over) << "reports dropped by the queue";
    }
