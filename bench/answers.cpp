@@ -61,7 +61,11 @@ const char *act_name(act a)
    return "?";
 }
 
-using samples = std::map<act, std::vector<double>>;
+// Each kind of act's answer times, and how many acts of the kind went unanswered.
+struct samples {
+   std::map<act, std::vector<double>> seconds;
+   std::map<act, int> unanswered;
+};
 
 // A row of the window where `a` and `b` differ, the one nearest the middle.
 int differing_row(const picture &a, const picture &b)
@@ -77,16 +81,26 @@ int differing_row(const picture &a, const picture &b)
 }
 
 // Seconds from `since` until the window's row where `before` and `after` differ is as in
-// `after`.
-double seconds_until(harness::x_client &x, const picture &before, const picture &after,
-                     harness::steady_clock::time_point since, const char *what)
+// `after`, if it is so within 5 s.
+std::optional<double> seconds_until(harness::x_client &x, const picture &before,
+                                    const picture &after, harness::steady_clock::time_point since)
 {
    const int row = differing_row(before, after);
    const picture want = after.crop(0, row, after.width(), 1);
    if (!harness::wait_until([&] { return x.grab_area(0, row, want.width(), 1) == want; }, 5.0,
                             poll_s))
-      throw std::runtime_error(std::string("no answer to ") + what);
+      return std::nullopt;
    return harness::seconds_between(since, harness::steady_clock::now());
+}
+
+// The same for an act that must be answered.
+double answer_seconds(harness::x_client &x, const picture &before, const picture &after,
+                      harness::steady_clock::time_point since, const char *what)
+{
+   const std::optional<double> seconds = seconds_until(x, before, after, since);
+   if (!seconds)
+      throw std::runtime_error(std::string("no answer to ") + what);
+   return *seconds;
 }
 
 // The game or the bare SDL2 program, running, with the screens it shows.
@@ -237,6 +251,10 @@ class sdl_contender : public contender {
       const std::optional<harness::exit_status> status = program_.wait(5.0);
       if (!status || !status->ok() || !x_.wait_for_window_gone(5.0))
          throw std::runtime_error("the SDL2 program did not end cleanly on Escape");
+      // With no window manager SDL2 gives its window the keyboard, to go nowhere once the window
+      // has gone; keys go back to the window under the pointer, where the game looks for them.
+      XSetInputFocus(x_.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+      x_.sync();
    }
 
   private:
@@ -258,8 +276,8 @@ void button_lights(contender &c, std::vector<double> &seconds)
       const menu_item to = i % 2 ? menu_item::start : menu_item::help;
       const screen_point middle = harness::middle_of(harness::button_layout(to).area);
       c.x().move(middle.x, middle.y);
-      seconds.push_back(seconds_until(c.x(), c.menu(from), c.menu(to), harness::steady_clock::now(),
-                                      "a button entered"));
+      seconds.push_back(answer_seconds(c.x(), c.menu(from), c.menu(to),
+                                       harness::steady_clock::now(), "a button entered"));
    }
 }
 
@@ -269,27 +287,34 @@ void help_clicks(contender &c, std::vector<double> &seconds)
    c.light(menu_item::help);
    for (int i = 0; i < acts_per_round; ++i) {
       c.x().button_down();
-      seconds.push_back(seconds_until(c.x(), c.menu(menu_item::help), c.help(),
-                                      harness::steady_clock::now(), "a click on Help"));
+      seconds.push_back(answer_seconds(c.x(), c.menu(menu_item::help), c.help(),
+                                       harness::steady_clock::now(), "a click on Help"));
       c.x().button_up();
       c.back_from_help();
    }
 }
 
-// The key that answers the game-over screen, held as a hand holds it.
-void key_on_over(contender &c, std::vector<double> &seconds)
+// The key that answers the game-over screen, held as a hand holds it. A key that goes
+// unanswered is counted, and the key pressed again, so that the acts go on.
+void key_on_over(contender &c, samples &record)
 {
    c.x().key_down(XK_Return);
-   seconds.push_back(
-      seconds_until(c.x(), c.over(), c.level(), harness::steady_clock::now(), "a key"));
+   const std::optional<double> seconds =
+      seconds_until(c.x(), c.over(), c.level(), harness::steady_clock::now());
    harness::sleep_for(0.1);
    c.x().key_up(XK_Return);
+   if (seconds) {
+      record.seconds[act::key_on_over].push_back(*seconds);
+   } else {
+      ++record.unanswered[act::key_on_over];
+      c.x().tap_key(XK_Return);
+   }
    c.level_again();
 }
 
 // On the level, in turn: a step from the path onto a wall, then the key; straight out past the
 // window's bottom-right corner, back in (keys go to the window under the pointer), then the key.
-void level_acts(contender &c, samples &seconds)
+void level_acts(contender &c, samples &record)
 {
    harness::x_client &x = c.x();
    c.into_level();
@@ -297,25 +322,25 @@ void level_acts(contender &c, samples &seconds)
       const point path = c.path_spot(), wall = c.wall_spot();
       x.move(path.x, path.y);
       x.move(wall.x, wall.y);
-      seconds[act::wall_touched].push_back(
-         seconds_until(x, c.level(), c.over(), harness::steady_clock::now(), "a wall touched"));
-      key_on_over(c, seconds[act::key_on_over]);
+      record.seconds[act::wall_touched].push_back(
+         answer_seconds(x, c.level(), c.over(), harness::steady_clock::now(), "a wall touched"));
+      key_on_over(c, record);
 
       const point origin = x.origin();
       x.move_screen(std::min(x.screen_width() - 1, origin.x + window_width + 20),
                     std::min(x.screen_height() - 1, origin.y + window_height + 20));
-      seconds[act::window_left].push_back(seconds_until(
+      record.seconds[act::window_left].push_back(answer_seconds(
          x, c.level(), c.over(), harness::steady_clock::now(), "the pointer leaving"));
       x.move(window_width / 2, window_height / 2);
-      key_on_over(c, seconds[act::key_on_over]);
+      key_on_over(c, record);
    }
 }
 
-void play_round(contender &c, samples &seconds)
+void play_round(contender &c, samples &record)
 {
-   button_lights(c, seconds[act::button_entered]);
-   help_clicks(c, seconds[act::help_clicked]);
-   level_acts(c, seconds);
+   button_lights(c, record.seconds[act::button_entered]);
+   help_clicks(c, record.seconds[act::help_clicked]);
+   level_acts(c, record);
    c.quit();
 }
 
@@ -330,26 +355,28 @@ spread spread_of(const std::vector<double> &seconds)
            1000 * *std::max_element(seconds.begin(), seconds.end()), seconds.size()};
 }
 
-std::string describe(const spread &s)
+std::string describe(const spread &s, int unanswered)
 {
-   return format("median %.2f, p90 %.2f, slowest %.2f ms", s.median_ms, s.p90_ms, s.slowest_ms);
+   const std::string figures =
+      format("median %.2f, p90 %.2f, slowest %.2f ms", s.median_ms, s.p90_ms, s.slowest_ms);
+   return unanswered ? figures + format(", %d not answered in 5 s", unanswered) : figures;
 }
 
 // Both contenders take turns, the one first in a round second in the next, so that a drift of
 // the machine's load falls on both.
 void side_by_side(report &out, const std::string &condition)
 {
-   samples game_seconds, sdl_seconds;
+   samples game_record, sdl_record;
    for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
          const bool game_turn = (round + turn) % 2 == 0;
          try {
             if (game_turn) {
                game_contender game;
-               play_round(game, game_seconds);
+               play_round(game, game_record);
             } else {
                sdl_contender sdl;
-               play_round(sdl, sdl_seconds);
+               play_round(sdl, sdl_record);
             }
          } catch (const std::exception &e) {
             throw std::runtime_error(std::string(game_turn ? "the game" : "the SDL2 program") +
@@ -358,13 +385,16 @@ void side_by_side(report &out, const std::string &condition)
       }
    }
    for (act a : every_act) {
-      const spread game = spread_of(game_seconds[a]), sdl = spread_of(sdl_seconds[a]);
-      const bool met = game.p90_ms <= goal_ratio * sdl.p90_ms && game.p90_ms <= goal_ms;
-      out.rows.push_back({format("Answer %s, %s", condition.c_str(), act_name(a)),
-                          format("game %s; SDL2 %s (%zu acts each)", describe(game).c_str(),
-                                 describe(sdl).c_str(), game.count),
-                          format("game p90 <= %.2f x SDL2's and <= %.0f ms", goal_ratio, goal_ms),
-                          met ? verdict::met : verdict::missed});
+      const spread game = spread_of(game_record.seconds[a]), sdl = spread_of(sdl_record.seconds[a]);
+      const int game_missed = game_record.unanswered[a], sdl_missed = sdl_record.unanswered[a];
+      const bool met =
+         game_missed == 0 && game.p90_ms <= goal_ratio * sdl.p90_ms && game.p90_ms <= goal_ms;
+      out.rows.push_back(
+         {format("Answer %s, %s", condition.c_str(), act_name(a)),
+          format("game %s; SDL2 %s (%zu acts each)", describe(game, game_missed).c_str(),
+                 describe(sdl, sdl_missed).c_str(), game.count + game_missed),
+          format("game p90 <= %.2f x SDL2's and <= %.0f ms", goal_ratio, goal_ms),
+          met ? verdict::met : verdict::missed});
    }
 }
 
@@ -495,7 +525,7 @@ void answer_times(report &out)
    const std::string sprite_row = "Answer under KWin's Xwayland, sprite at the pointer";
    try {
       const spread s = spread_of(sprite_moves());
-      out.rows.push_back({sprite_row, format("%s (%zu moves)", describe(s).c_str(), s.count),
+      out.rows.push_back({sprite_row, format("%s (%zu moves)", describe(s, 0).c_str(), s.count),
                           format("p90 <= %.0f ms", goal_ms),
                           s.p90_ms <= goal_ms ? verdict::met : verdict::missed});
       out.notes.push_back(
