@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -496,26 +497,16 @@ void recorded_sound::save_wav(const std::string &path) const
    std::filesystem::path p(path);
    if (p.has_parent_path())
       std::filesystem::create_directories(p.parent_path());
-   std::ofstream out(path, std::ios::binary);
-   auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
-   auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
-   const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-   out.write("RIFF", 4);
-   u32(36 + bytes);
-   out.write("WAVEfmt ", 8);
-   u32(16);
-   u16(1);
-   u16(1);
-   u32(static_cast<uint32_t>(rate));
-   u32(static_cast<uint32_t>(rate * 2));
-   u16(2);
-   u16(16);
-   out.write("data", 4);
-   u32(bytes);
-   for (float s : samples) {
-      double v = std::clamp(static_cast<double>(s), -1.0, 1.0) * 32767.0;
-      u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
-   }
+   SF_INFO info{};
+   info.samplerate = rate;
+   info.channels = 1;
+   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+   SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+   if (!file)
+      return;
+   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+   sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+   sf_close(file);
 }
 
 // ---------------------------------------------------------------------------------------
