@@ -105,40 +105,6 @@ picture picture::load(const std::string &path)
    return out;
 }
 
-picture picture::load_png(const std::string &path)
-{
-   cairo_surface_t *surface = cairo_image_surface_create_from_png(path.c_str());
-   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      std::string message = cairo_status_to_string(cairo_surface_status(surface));
-      cairo_surface_destroy(surface);
-      throw std::runtime_error("picture::load_png " + path + ": " + message);
-   }
-   cairo_surface_flush(surface);
-   const int w = cairo_image_surface_get_width(surface);
-   const int h = cairo_image_surface_get_height(surface);
-   const int stride = cairo_image_surface_get_stride(surface);
-   const cairo_format_t format = cairo_image_surface_get_format(surface);
-   const unsigned char *data = cairo_image_surface_get_data(surface);
-   picture out(w, h);
-   for (int y = 0; y < h; ++y) {
-      const uint32_t *row =
-         reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < w; ++x) {
-         uint32_t p = row[x];
-         if (format == CAIRO_FORMAT_ARGB32) {  // premultiplied: undo it
-            uint32_t a = p >> 24;
-            auto un = [a](uint32_t c) {
-               return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
-            };
-            p = (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
-         }
-         out.set(x, y, p & 0xFFFFFF);
-      }
-   }
-   cairo_surface_destroy(surface);
-   return out;
-}
-
 void picture::save_png(const std::string &path) const
 {
    std::filesystem::path p(path);

@@ -36,11 +36,8 @@ class picture {
    // not installed; an in-process test's own colour depth and conversion are kept. Throws
    // std::runtime_error if the file cannot be loaded.
    static picture load(const std::string &path);
-   static picture load_bmp(const std::string &path) { return load(path); }
    // Reads any Allegro bitmap (memory bitmap, or `screen` in an in-process test).
    static picture from_bitmap(BITMAP *bitmap);
-   // PNG through cairo (e.g. a picture saved by save_png). Throws on failure.
-   static picture load_png(const std::string &path);
    // Writes a PNG through cairo (creating missing directories). Throws on failure.
    void save_png(const std::string &path) const;
 
@@ -92,8 +89,3 @@ std::string current_test_name();
 std::string save_test_picture(const picture &shown, const std::string &suffix = "");
 
 }  // namespace harness
-
-#define EXPECT_SAME_PICTURE(actual, expected)                                                      \
-   EXPECT_TRUE(::harness::same_picture((actual), (expected)))
-#define ASSERT_SAME_PICTURE(actual, expected)                                                      \
-   ASSERT_TRUE(::harness::same_picture((actual), (expected)))

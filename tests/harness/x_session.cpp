@@ -334,19 +334,6 @@ point x_client::origin()
    return {x, y};
 }
 
-std::string x_client::window_title()
-{
-   if (!window_)
-      return "";
-   char *name = nullptr;
-   std::string out;
-   if (XFetchName(display_, window_, &name) && name) {
-      out = name;
-      XFree(name);
-   }
-   return out;
-}
-
 void x_client::focus()
 {
    if (!window_)
@@ -436,13 +423,6 @@ void x_client::click(int hold_ms, int button)
    button_down(button);
    sleep_for(hold_ms / 1000.0);
    button_up(button);
-}
-
-void x_client::click_at(int x, int y, int hold_ms)
-{
-   move(x, y);
-   sleep_for(0.05);
-   click(hold_ms);
 }
 
 namespace {
@@ -551,11 +531,6 @@ picture x_client::grab_area(int x, int y, int width, int height)
 {
    point o = origin();
    return grab_root(o.x + x, o.y + y, width, height);
-}
-
-picture x_client::grab_screen()
-{
-   return grab_root(0, 0, screen_width(), screen_height());
 }
 
 uint32_t x_client::pixel(int x, int y)

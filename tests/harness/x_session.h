@@ -111,7 +111,6 @@ class x_client {
    point origin();  // the window's top-left corner in screen coordinates
    int window_width() const { return width_; }
    int window_height() const { return height_; }
-   std::string window_title();  // WM_NAME
    // Gives the window the keyboard focus (XSetInputFocus). Xvfb has no window manager: by
    // default the focus is PointerRoot, i.e. keys go to the window under the pointer.
    void focus();
@@ -137,7 +136,6 @@ class x_client {
    // Held about as long as a hand holds them: the library takes input in batches about 10 ms
    // apart, and whether a shorter press shows as held is a race inside its input thread.
    void click(int hold_ms = 100, int button = 1);
-   void click_at(int x, int y, int hold_ms = 100);  // move, settle 50 ms, click
 
    // --- keyboard (XTest) ---
    void key_down(unsigned long keysym);  // e.g. XK_Escape from <X11/keysym.h>
@@ -147,7 +145,6 @@ class x_client {
    // --- screen (XGetImage of the root window) ---
    picture grab();                                          // the window's pixels
    picture grab_area(int x, int y, int width, int height);  // window coordinates
-   picture grab_screen();                                   // the whole screen
    uint32_t pixel(int x, int y);                            // window coordinates, 0xRRGGBB
    // For EXPECT_TRUE: on a timeout it names both colours and saves the window's picture.
    ::testing::AssertionResult wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0,
