@@ -495,10 +495,18 @@ std::vector<double> sprite_moves()
       harness::draw_masked(expected, sprite, to.x, to.y);
       const picture want =
          expected.crop(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+      // Timed from the last look at Xwayland's pointer that did not see the step yet: Xwayland
+      // had it no sooner, so no part of the answer is left out.
+      auto had = harness::steady_clock::now();
       desktop.pointer_by(to.x - from.x, to.y - from.y);
-      if (!harness::wait_until([&] { return x.pointer() == point{to.x, to.y}; }, 5.0, 0.0001))
+      const auto took_step = [&] {
+         if (x.pointer() == point{to.x, to.y})
+            return true;
+         had = harness::steady_clock::now();
+         return false;
+      };
+      if (!harness::wait_until(took_step, 5.0, 0.0001))
          throw std::runtime_error("Xwayland did not take a step along the route");
-      const auto had = harness::steady_clock::now();
       if (!harness::wait_until([&] { return grab_window_area(x, box) == want; }, 5.0, poll_s))
          throw std::runtime_error("the sprite did not follow a step along the route");
       if (i > 0)
@@ -529,8 +537,9 @@ void answer_times(report &out)
                           format("p90 <= %.0f ms", goal_ms),
                           s.p90_ms <= goal_ms ? verdict::met : verdict::missed});
       out.notes.push_back(
-         "Sprite: from Xwayland having the compositor's move (its pointer there, asked every "
-         "0.1 ms) to the window, read through Xwayland, showing the sprite at the new place.");
+         "Sprite: from the last look at Xwayland's pointer (asked every 0.1 ms) that did not see "
+         "the compositor's move yet to the window, read through Xwayland every 0.25 ms, showing "
+         "the sprite at the new place.");
    } catch (const harness::compositor_unavailable &e) {
       out.rows.push_back(
          {sprite_row, "did not run", format("p90 <= %.0f ms", goal_ms), verdict::missed});
