@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
