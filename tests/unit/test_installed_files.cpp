@@ -1,7 +1,7 @@
 // The installed game as `cmake --install` lays it out, staged with DESTDIR: the Debian games
 // layout, the launcher's folders, and the desktop entry, metainfo, manual pages, icons and
 // `copyright` file as Debian's own validators and the SoundFont's `copyright` file see them;
-// and the placeholder addresses, which appear only where the README's list of them says.
+// and the placeholder addresses, which appear only where the developer guide's list says.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -311,9 +311,9 @@ TEST_F(InstalledFiles, CopyrightCreditsTheSoundFontUnderItsOwnLicence)
 }
 
 // The project has no public address yet; its placeholders, example.org and the reverse name
-// org.example, stand where the README's list says and nowhere else, so a packager who sets them
-// there has set them all.
-TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
+// org.example, stand where the developer guide's list says and nowhere else, so a packager who
+// sets them there has set them all.
+TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheGuideListsThem)
 {
    const auto holds_placeholder = [](const fs::path &file) {
       const std::string text = read_text(file);
@@ -336,7 +336,7 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
         {"", "cmake", "debian", "debian/source", "debian/tests", "packaging"}) {
       for (const auto &entry : fs::directory_iterator(source / folder)) {
          const std::string name = fs::relative(entry.path(), source).string();
-         if (entry.is_regular_file() && name != "README.md" && holds_placeholder(entry.path()))
+         if (entry.is_regular_file() && holds_placeholder(entry.path()))
             in_source.insert(name);
       }
    }
@@ -344,13 +344,13 @@ TEST_F(InstalledFiles, PlaceholdersStandOnlyWhereTheReadmeListsThem)
       "CMakeLists.txt", "cmake/install.cmake", "debian/changelog",
       "debian/control", "debian/copyright",    "packaging/org.example.steadyhand.metainfo.xml"};
    EXPECT_EQ(in_source, listed);
-   const std::string readme = read_text(source / "README.md");
-   const std::size_t section = readme.find("### Placeholders for a packager");
-   ASSERT_NE(section, std::string::npos) << "the README has no list of placeholders";
-   const std::string list = readme.substr(section, readme.find("\n### ", section + 1) - section);
+   const std::string guide = read_text(source / "docs/DEVELOPING.md");
+   const std::size_t section = guide.find("## Placeholders for a packager");
+   ASSERT_NE(section, std::string::npos) << "the developer guide has no list of placeholders";
+   const std::string list = guide.substr(section, guide.find("\n## ", section + 1) - section);
    for (const std::string &file : listed)
       EXPECT_NE(list.find("`" + file + "`"), std::string::npos)
-         << file << " is not in the README's list of placeholders";
+         << file << " is not in the developer guide's list of placeholders";
 }
 
 // Installed under a prefix with a space and a quote in it, the launcher still starts the game
