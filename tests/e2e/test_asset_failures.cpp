@@ -2,7 +2,6 @@
 // game's folder: a picture the game cannot use is named and ends the game with status 1 (the
 // scary picture excepted: its screen goes on in black), a sound it cannot use leaves play going
 // on in silence; never a crash or a hang.
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -321,7 +320,7 @@ void expect_black_scary_screen(game_driver &game, const asset_case &c)
    ASSERT_TRUE(finish_levels(game, 1, 4));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(false), "scary_black", 3.0));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(true), "scary_black_contact", 8.0));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    const std::optional<harness::exit_status> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");
@@ -355,7 +354,7 @@ void expect_silent_game_over(game_driver &game, harness::recording &heard)
    ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
    const steady_clock::time_point over_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(over_seen, 0.3), after(over_seen, 1.8), "game_over"));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(game.wait_for_level(2));
@@ -389,7 +388,7 @@ void expect_silent_scary_screen(game_driver &game, harness::recording &heard)
    EXPECT_TRUE(silent_between(heard, after(scary_seen, 0.3), after(scary_seen, 2.5), "scary"));
    ASSERT_TRUE(
       game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 8.0));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    const std::optional<harness::exit_status> status = game.process().wait(5.0);
    ASSERT_TRUE(status) << "Return did not end the game";
    EXPECT_EQ(status->describe(), "exit code 0");

@@ -138,7 +138,7 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
    ASSERT_TRUE(game.wait_for_level(2));
    ASSERT_TRUE(game.lose_level(2));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    ASSERT_TRUE(game.wait_for_level(1));
 
    EXPECT_TRUE(game.escape_to_exit(5.0));
@@ -319,7 +319,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       // Enter, wherever the pointer is: a level started with the pointer outside waits for it
       // to come in, then puts it on the start point and shows the level again.
       game.x().focus();
-      game.x().tap_key(XK_Return);
+      game.go_on();
       ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_again"));
       const harness::point at = game.x().pointer();
       if (at.x < 0 || at.y < 0 || at.x >= window_width || at.y >= window_height)

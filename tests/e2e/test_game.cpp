@@ -42,7 +42,7 @@ TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
    // The contact line waits five seconds under the picture.
    EXPECT_TRUE(game.still_shows(harness::scary_screen(false), "scary_before_contact", 4.0));
    EXPECT_TRUE(game.wait_for_screen(harness::scary_screen(true), "scary_with_contact", 3.0));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    EXPECT_TRUE(game.wait_for_clean_exit(5.0));
 
    // Between the banner and the next level the jingle's held note sounds, an octave up; the

@@ -5,7 +5,6 @@
 // however the game ends.
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -192,7 +191,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
    ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(false, game.files()), "scary"));
    ASSERT_TRUE(
       game.wait_for_screen(harness::scary_screen(true, game.files()), "scary_contact", 10.0));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    ASSERT_TRUE(game.wait_for_clean_exit());
    EXPECT_EQ(entries(tmp_), std::set<std::string>()) << "the private folder was left behind";
 }

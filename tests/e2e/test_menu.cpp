@@ -1,7 +1,6 @@
 // The menu of the built game: the exact bounds of its three buttons, the highlight that stays
 // lit between them, and the pointer's picture before and after play starts. Exit's ways of ending
 // the game are start-up's tests.
-#include <X11/keysym.h>
 
 #include <memory>
 #include <iterator>

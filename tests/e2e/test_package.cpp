@@ -159,7 +159,8 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
 {
    const fs::path tree = fs::path(work_) / "steadyhand";
    ASSERT_TRUE(copy_source(tree));
-   // As the developer guide has a packager do it: the build dependencies that debian/control declares.
+   // As the developer guide has a packager do it: the build dependencies that debian/control
+   // declares.
    const harness::run_result build_dep = apt_get({"build-dep", "--no-remove", tree.string() + "/"});
    ASSERT_TRUE(build_dep.status.ok()) << "apt-get build-dep:\n" << build_dep.out;
    const harness::run_result deps = run({"dpkg-checkbuilddeps"}, 60.0, tree.string());

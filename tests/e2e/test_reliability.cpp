@@ -141,7 +141,7 @@ TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsI
    // Enter from outside the window: the level waits, shown, for the pointer to come in, then
    // puts it on the start point.
    game.x().focus();
-   game.x().tap_key(XK_Return);
+   game.go_on();
    ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_pointer_outside"));
    EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_waiting", 0.5));
    game.x().move(100, 300);

@@ -2,7 +2,6 @@
 // folders, link loops, devices, huge sparse files and pictures stored top row first. A picture
 // is named with the reason and ends the game with status 1, at start-up or when its screen
 // needs it; a sound is silence and play goes on. Never a hang.
-#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,7 +202,7 @@ TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
       ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));
-      game.x().tap_key(XK_Return);
+      game.go_on();
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_TRUE(game.escape_to_exit());
       break;

@@ -56,7 +56,7 @@ TEST(ReliabilitySoak, TwoHundredFailedRunsKeepOpenFilesFlat)
       SCOPED_TRACE("run " + std::to_string(run));
       ASSERT_TRUE(game.fail_level(1));
       ASSERT_TRUE(game.wait_for_screen(game_over, "game_over"));
-      game.x().tap_key(XK_Return);
+      game.go_on();
       ASSERT_TRUE(game.wait_for_level(1));
       const std::map<std::string, int> targets = open_files(pid);
       files[run] = total(targets);

@@ -1,6 +1,5 @@
 // The game where the system around it is not as a desktop usually leaves it: started with its
 // standard streams closed, with no sound device at all, and with its display going away.
-#include <X11/keysym.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,7 +56,7 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
    ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.lose_level(1));
-   game.x().tap_key(XK_Return);
+   game.go_on();
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_level(2));

@@ -2,7 +2,6 @@
 // failed level, the game-over screen, a finished level with its banner, Escape), with no
 // memory definitely lost by the game's own code. Library and X11 findings that are not the
 // game's are suppressed by tests/valgrind/steadyhand.supp, where each says why.
-#include <X11/keysym.h>
 
 #include <regex>
 #include <sstream>
@@ -76,7 +75,7 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
 
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));
-      game.x().tap_key(XK_Return);
+      game.go_on();
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1"));

@@ -1,6 +1,5 @@
 // The game where sound cannot be had, with every sound device slow to open: the drivers are tried
 // once, at start-up, and never again while the game plays on through game over after game over.
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,7 +61,7 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
          SCOPED_TRACE("game over " + std::to_string(round));
          ASSERT_TRUE(game.wait_for_level(1));
          ASSERT_TRUE(game.lose_level(1));
-         game.x().tap_key(XK_Return);
+         game.go_on();
       }
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_EQ(lines_of(opens), opens_at_start) << "sound devices opened after start-up:\n"

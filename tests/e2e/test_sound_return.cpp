@@ -1,6 +1,5 @@
 // The game's sound server going away mid-game and another starting at the same address: the game
 // plays on in silence, and the next level's music is heard on the new server.
-#include <X11/keysym.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,7 +77,7 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
       for (int round = 0; round < c.games_over_without_server; ++round) {
          ASSERT_TRUE(game.lose_level(1));
          harness::sleep_for(1.0);
-         game.x().tap_key(XK_Return);
+         game.go_on();
          ASSERT_TRUE(game.wait_for_level(1));
       }
       if (c.way == ending::game_over) {
@@ -87,7 +86,7 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
          harness::sleep_for(1.0);
          server = new_server();
          point_at(address, *server);
-         game.x().tap_key(XK_Return);
+         game.go_on();
       } else {
          server = new_server();
          point_at(address, *server);

@@ -1,7 +1,6 @@
 // Hands that keep to the path, played through the real game from the menu to the last screen, on
 // the game's own levels and on a hard pack from steadyhand-levels: a fast mouse along the inside
 // of every bend, and a careful hand at a mouse's pace while other processes keep every core busy.
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,7 +92,7 @@ TEST(SteadyHands, AHandThatKeepsToThePathFinishesEveryLevel)
       for (harness::child_process &spinner : busy)
          spinner.stop(SIGKILL);
       ASSERT_TRUE(game.wait_for_screen(harness::scary_screen(true), "last_screen_contact", 10.0));
-      game.x().tap_key(XK_Return);
+      game.go_on();
       EXPECT_TRUE(game.wait_for_clean_exit(10.0));
    }
    fs::remove_all(pack);

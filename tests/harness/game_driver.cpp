@@ -413,6 +413,11 @@ void game_driver::press_until_answered(const picture &shown)
    return wait_for_screen(game_over_screen(), "game_over_level" + std::to_string(level));
 }
 
+void game_driver::go_on()
+{
+   x_.tap_key(XK_Return);
+}
+
 ::testing::AssertionResult game_driver::escape_to_exit(double timeout_s)
 {
    x_.key_down(XK_Escape);

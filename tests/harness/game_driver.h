@@ -145,6 +145,9 @@ class game_driver {
    ::testing::AssertionResult fail_level(int level);
    // Fails the level and waits for the game-over screen.
    ::testing::AssertionResult lose_level(int level);
+   // Taps Enter, as a player answers the game-over screen ("try again: ENTER") and the last
+   // screen, either of which any key answers.
+   void go_on();
    // Holds Escape until the game has ended, which must be with status 0: a tap could fall
    // between two of the game's looks at the keyboard.
    ::testing::AssertionResult escape_to_exit(double timeout_s = 0);
