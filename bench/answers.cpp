@@ -396,23 +396,6 @@ void side_by_side(report &out, const std::string &condition)
    }
 }
 
-// `box` of the window itself, read through the X server (a rootless Xwayland keeps no picture of
-// its windows in the root window).
-picture grab_window_area(harness::x_client &x, const screen_box &box)
-{
-   const int width = box.right - box.left + 1, height = box.bottom - box.top + 1;
-   XImage *image =
-      XGetImage(x.display(), x.window(), box.left, box.top, width, height, AllPlanes, ZPixmap);
-   if (!image)
-      throw std::runtime_error("cannot read the game's window");
-   picture out(width, height, 0);
-   for (int y = 0; y < height; ++y)
-      for (int col = 0; col < width; ++col)
-         out.set(col, y, static_cast<uint32_t>(XGetPixel(image, col, y)) & 0xFFFFFF);
-   XDestroyImage(image);
-   return out;
-}
-
 // Under KWin's Xwayland: the game on level 1, the compositor's pointer walked along its route in
 // steps of a few pixels; from Xwayland having each step (its pointer there, asked over and over)
 // to the window showing the game's sprite with its tip there and nowhere else.
@@ -505,7 +488,7 @@ std::vector<double> sprite_moves()
       };
       if (!harness::wait_until(took_step, 5.0, 0.0001))
          throw std::runtime_error("Xwayland did not take a step along the route");
-      if (!harness::wait_until([&] { return grab_window_area(x, box) == want; }, 5.0, poll_s))
+      if (!harness::wait_until([&] { return harness::grab_window(x, box) == want; }, 5.0, poll_s))
          throw std::runtime_error("the sprite did not follow a step along the route");
       if (i > 0)
          seconds.push_back(harness::seconds_between(had, harness::steady_clock::now()));

@@ -35,7 +35,7 @@ void fill(SDL_Surface *surface, const screen_box &box, uint32_t rgb)
 void draw(SDL_Window *window, const view &v)
 {
    SDL_Surface *surface = SDL_GetWindowSurface(window);
-   const screen_box whole = {0, 0, window_width - 1, window_height - 1};
+   const screen_box &whole = window_area;
    switch (v.shown) {
    case bare_sdl::screen::menu:
       fill(surface, whole, bare_sdl::menu_colour);

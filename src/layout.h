@@ -24,6 +24,8 @@ constexpr bool box_holds(const screen_box &box, int x, int y)
    return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
 }
 
+inline constexpr screen_box window_area = {0, 0, window_width - 1, window_height - 1};
+
 enum class button_action { play, open_help, quit, back };
 
 // A button answers a click inside its area; under the pointer its lit sprite is drawn with its

@@ -33,7 +33,7 @@ bool pointer_in_window(screen_point origin)
       return true;
    const window_view view = view_of_window();
    return !view.shown || view.origin.x != origin.x || view.origin.y != origin.y ||
-          box_holds({0, 0, window_width - 1, window_height - 1}, view.pointer.x, view.pointer.y);
+          box_holds(window_area, view.pointer.x, view.pointer.y);
 }
 
 // "LEVEL n" goes into the image, so the path test treats it as wall.

@@ -92,6 +92,17 @@ Bool is_crossing(Display *, XEvent *event, XPointer)
           (event->xcrossing.window == _xwin.window || event->xcrossing.window == _xwin.wm_window);
 }
 
+void take_input_when_some();
+
+// The library's own input pass, under its lock; while the hook is set the pass would call the
+// hook instead, so it is set aside for the pass.
+void library_pass()
+{
+   _xwin_input_handler = nullptr;
+   _xwin_handle_input();
+   _xwin_input_handler = take_input_when_some;
+}
+
 // In the library's input pass, under its lock. Events already sent are read without a round trip
 // (and what the game drew is sent on, as the round trip did); only when some came does the
 // library's own pass run, which handles them, and then the waiting screen is woken to see what
@@ -102,9 +113,7 @@ void take_input_when_some()
       return;
    if (!_xwin.mouse_warped && XEventsQueued(_xwin.display, QueuedAfterFlush) == 0)
       return;
-   _xwin_input_handler = nullptr;
-   _xwin_handle_input();
-   _xwin_input_handler = take_input_when_some;
+   library_pass();
    wake_for_input();
 }
 
@@ -116,11 +125,8 @@ bool take_input_now()
 {
    XLOCK();
    const bool open = _xwin.display != nullptr;
-   if (open && XEventsQueued(_xwin.display, QueuedAfterReading) > 0) {
-      _xwin_input_handler = nullptr;
-      _xwin_handle_input();
-      _xwin_input_handler = take_input_when_some;
-   }
+   if (open && XEventsQueued(_xwin.display, QueuedAfterReading) > 0)
+      library_pass();
    XUNLOCK();
    return open;
 }
@@ -247,13 +253,18 @@ window_view view_of_window()
       Window root = None, child = None;
       int root_x = 0, root_y = 0;
       unsigned int buttons = 0;
-      XTranslateCoordinates(_xwin.display, _xwin.window, attributes.root, 0, 0, &view.origin.x,
-                            &view.origin.y, &child);
       const bool same_screen = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &root_x,
                                              &root_y, &view.pointer.x, &view.pointer.y, &buttons);
       view.shown = attributes.map_state == IsViewable;
-      if (!same_screen)
+      // The pointer's place on the screen less its place in the window is the window's corner;
+      // only a pointer on another screen leaves it to be asked for.
+      if (same_screen) {
+         view.origin = {root_x - view.pointer.x, root_y - view.pointer.y};
+      } else {
+         XTranslateCoordinates(_xwin.display, _xwin.window, attributes.root, 0, 0, &view.origin.x,
+                               &view.origin.y, &child);
          view.pointer = {-1, -1};
+      }
    }
    XUNLOCK();
    return view;

@@ -630,18 +630,19 @@ void outlive_display_loss(x_client &x, std::atomic<bool> &lost)
       [](Display *, void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); }, &lost);
 }
 
-picture grab_window(x_client &x)
+picture grab_window(x_client &x, const screen_box &area)
 {
    XWindowAttributes attributes;
    if (!XGetWindowAttributes(x.display(), x.window(), &attributes))
       throw std::runtime_error("grab_window: the window is gone");
-   XImage *image = XGetImage(x.display(), x.window(), 0, 0, attributes.width, attributes.height,
-                             AllPlanes, ZPixmap);
+   const int width = area.right - area.left + 1, height = area.bottom - area.top + 1;
+   XImage *image =
+      XGetImage(x.display(), x.window(), area.left, area.top, width, height, AllPlanes, ZPixmap);
    if (!image)
       throw std::runtime_error("grab_window: XGetImage failed");
-   picture out(attributes.width, attributes.height, 0);
-   for (int y = 0; y < attributes.height; ++y)
-      for (int xx = 0; xx < attributes.width; ++xx)
+   picture out(width, height, 0);
+   for (int y = 0; y < height; ++y)
+      for (int xx = 0; xx < width; ++xx)
          out.set(xx, y, static_cast<uint32_t>(XGetPixel(image, xx, y)) & 0xFFFFFF);
    XDestroyImage(image);
    return out;
