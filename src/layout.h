@@ -85,29 +85,51 @@ inline constexpr char pointer_picture[] = "BITMAP/cursor.bmp";
 // A picture fills the window, or is a sprite drawn over another.
 enum class picture_size { full_window, sprite };
 
-enum class picture_role { screen, button, pointer };
+// What a picture shows, which tells the tools how to draw it and what to check it for.
+enum class picture_role { menu, menu_button, help, back_button, pointer, level, last_screen };
 
 struct picture_entry {
    const char *file;  // under the game's folder
    picture_size size;
    picture_role role;
+   int index;  // the button's in menu_buttons or the level's in levels; 0 for the others
 };
 
-// Every picture the game reads.
-inline constexpr picture_entry pictures[] = {
-   {menu_picture, picture_size::full_window, picture_role::screen},
-   {menu_buttons[0].lit_file, picture_size::sprite, picture_role::button},
-   {menu_buttons[1].lit_file, picture_size::sprite, picture_role::button},
-   {menu_buttons[2].lit_file, picture_size::sprite, picture_role::button},
-   {help_picture, picture_size::full_window, picture_role::screen},
-   {back_button.lit_file, picture_size::sprite, picture_role::button},
-   {pointer_picture, picture_size::sprite, picture_role::pointer},
-   {levels[0].image_file, picture_size::full_window, picture_role::screen},
-   {levels[1].image_file, picture_size::full_window, picture_role::screen},
-   {levels[2].image_file, picture_size::full_window, picture_role::screen},
-   {levels[3].image_file, picture_size::full_window, picture_role::screen},
-   {scary_picture, picture_size::full_window, picture_role::screen},
+inline constexpr int menu_button_count = sizeof menu_buttons / sizeof menu_buttons[0];
+// The menu with its buttons, the help screen with its button, the pointer, the levels and the
+// last screen.
+inline constexpr int picture_count = 1 + menu_button_count + 2 + 1 + level_count + 1;
+
+struct picture_catalogue {
+   picture_entry entries[picture_count];
 };
+
+// Built from the tables above, so that a button or a level added there brings its picture.
+constexpr picture_catalogue catalogue_pictures()
+{
+   picture_catalogue catalogue{};
+   int at = 0;
+   const auto add = [&](const char *file, picture_size size, picture_role role, int index) {
+      catalogue.entries[at++] = {file, size, role, index};
+   };
+   add(menu_picture, picture_size::full_window, picture_role::menu, 0);
+   for (int i = 0; i < menu_button_count; ++i)
+      add(menu_buttons[i].lit_file, picture_size::sprite, picture_role::menu_button, i);
+   add(help_picture, picture_size::full_window, picture_role::help, 0);
+   add(back_button.lit_file, picture_size::sprite, picture_role::back_button, 0);
+   add(pointer_picture, picture_size::sprite, picture_role::pointer, 0);
+   for (int i = 0; i < level_count; ++i)
+      add(levels[i].image_file, picture_size::full_window, picture_role::level, i);
+   add(scary_picture, picture_size::full_window, picture_role::last_screen, 0);
+   // Thrown only while compiling: a count above that does not match fails the build.
+   if (at != picture_count)
+      throw "picture_count does not count the pictures added";
+   return catalogue;
+}
+inline constexpr picture_catalogue picture_table = catalogue_pictures();
+
+// Every picture the game reads.
+inline constexpr const picture_entry (&pictures)[picture_count] = picture_table.entries;
 
 // Where each try begins, and the pad around it that tells a start that was never moved to.
 inline constexpr screen_point start_point = {400, 570};

@@ -227,19 +227,20 @@ void check_pictures(const std::string &folder, check_report &report)
       if (!picture)
          continue;
       switch (entry.role) {
-      case picture_role::screen:
-         if (check_screen(picture.get(), shown, report)) {
-            for (int number = 1; number <= level_count; ++number)
-               if (shown == levels[number - 1].image_file)
-                  check_level(picture.get(), number, shown, report);
-         }
+      case picture_role::menu:
+      case picture_role::help:
+      case picture_role::last_screen:
+         check_screen(picture.get(), shown, report);
          break;
-      case picture_role::button:
-         for (const menu_button &button : menu_buttons)
-            if (shown == button.lit_file)
-               check_button(picture.get(), button, shown, report);
-         if (shown == back_button.lit_file)
-            check_button(picture.get(), back_button, shown, report);
+      case picture_role::level:
+         if (check_screen(picture.get(), shown, report))
+            check_level(picture.get(), entry.index + 1, shown, report);
+         break;
+      case picture_role::menu_button:
+         check_button(picture.get(), menu_buttons[entry.index], shown, report);
+         break;
+      case picture_role::back_button:
+         check_button(picture.get(), back_button, shown, report);
          break;
       case picture_role::pointer:
          check_pointer(picture.get(), shown, report);
