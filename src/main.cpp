@@ -1,6 +1,7 @@
 // Steady Hand: start-up, the game's flow from the menu to the end, and the way out.
 #include <allegro.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -25,6 +26,19 @@ void keep_standard_descriptors_open()
       if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
          open("/dev/null", O_RDWR);
    }
+}
+
+// Every screen change makes or loads a whole-window picture of about 2 MiB and releases the one
+// before. Left to itself the C library gives such blocks back to the system when they are
+// released and maps them afresh, zeroed page by page, for the next: a millisecond and more between
+// the hand's act and the screen's answer. Kept in the heap, the next picture reuses the pages;
+// a few screens' worth of released memory is all the heap ever keeps.
+const int kept_heap_bytes = 16 * 1024 * 1024;
+
+void keep_released_pictures()
+{
+   mallopt(M_MMAP_THRESHOLD, kept_heap_bytes);
+   mallopt(M_TRIM_THRESHOLD, kept_heap_bytes);
 }
 
 // What a desktop sends to end a program: logging out (SIGTERM), a terminal's Ctrl+C (SIGINT) and
@@ -65,6 +79,7 @@ void end_as_signalled(int signal_number)
 int main()
 {
    keep_standard_descriptors_open();
+   keep_released_pictures();
    end_on_lost_display();
    // Checked before the window opens, so a player started from the wrong folder is told at once.
    if (!pictures_present())

@@ -48,12 +48,32 @@ void look_at_pointer(looker look)
    look(pointer_report{mouse_pos, mouse_b});
 }
 
-// Composes the lit frame off screen, so the screen never shows the background without it.
-void show_highlight(BITMAP *work, BITMAP *background, BITMAP *highlight, screen_point corner)
+// The work picture is the screen's next frame, composed off screen so that the screen never
+// shows the background without the highlight. It holds the background with at most one
+// highlight on it, `drawn`; putting the background back only under that one leaves it as a fresh
+// copy of the whole background would, at a fraction of the copying.
+struct work_picture {
+   BITMAP *picture;
+   BITMAP *drawn;
+   screen_point corner;
+};
+
+work_picture make_work_picture(BITMAP *background)
 {
-   blit(background, work, 0, 0, 0, 0, window_width, window_height);
-   draw_sprite(work, highlight, corner.x, corner.y);
-   blit(work, screen, 0, 0, 0, 0, window_width, window_height);
+   BITMAP *picture = create_bitmap(window_width, window_height);
+   blit(background, picture, 0, 0, 0, 0, window_width, window_height);
+   return {picture, nullptr, {0, 0}};
+}
+
+void show_highlight(work_picture &work, BITMAP *background, BITMAP *highlight, screen_point corner)
+{
+   if (work.drawn)
+      blit(background, work.picture, work.corner.x, work.corner.y, work.corner.x, work.corner.y,
+           work.drawn->w, work.drawn->h);
+   draw_sprite(work.picture, highlight, corner.x, corner.y);
+   work.drawn = highlight;
+   work.corner = corner;
+   blit(work.picture, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
 }
 
@@ -116,7 +136,7 @@ menu_choice main_menu(MIDI **level_music)
    BITMAP *highlights[std::size(menu_buttons)];
    for (std::size_t i = 0; i < std::size(menu_buttons); ++i)
       highlights[i] = load_picture(menu_buttons[i].lit_file, picture_size::sprite);
-   BITMAP *work = create_bitmap(window_width, window_height);
+   work_picture work = make_work_picture(background);
    bool sound_started = false;
 
    // The screen is drawn again only when the lit button changes. Escape leaves the menu as
@@ -169,7 +189,7 @@ menu_choice main_menu(MIDI **level_music)
    // Play needs the sound found, however soon it was chosen; quitting does not.
    if (*choice == menu_choice::play)
       start_menu_sound(sound_started, level_music);
-   destroy_bitmap(work);
+   destroy_bitmap(work.picture);
    for (BITMAP *highlight : highlights)
       destroy_bitmap(highlight);
    destroy_bitmap(background);
@@ -178,11 +198,15 @@ menu_choice main_menu(MIDI **level_music)
 
 void help()
 {
+   // The screen first; the lit frame, the only other one this screen shows, is composed once
+   // while it is up.
    BITMAP *picture = load_picture(help_picture, picture_size::full_window);
-   BITMAP *back_highlight = load_picture(back_button.lit_file, picture_size::sprite);
-   BITMAP *work = create_bitmap(window_width, window_height);
    blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
    send_frame_now();
+   BITMAP *back_highlight = load_picture(back_button.lit_file, picture_size::sprite);
+   BITMAP *lit_frame = create_bitmap(window_width, window_height);
+   blit(picture, lit_frame, 0, 0, 0, 0, window_width, window_height);
+   draw_sprite(lit_frame, back_highlight, back_button.sprite_corner.x, back_button.sprite_corner.y);
 
    // The back button is lit exactly while the pointer is on it; the screen is drawn again only
    // when that changes.
@@ -204,17 +228,15 @@ void help()
       });
       if (clicked)
          break;
-      if (to_light && !lit)
-         show_highlight(work, picture, back_highlight, back_button.sprite_corner);
-      else if (!to_light && lit) {
-         blit(picture, screen, 0, 0, 0, 0, window_width, window_height);
+      if (to_light != lit) {
+         blit(to_light ? lit_frame : picture, screen, 0, 0, 0, 0, window_width, window_height);
          send_frame_now();
       }
       lit = to_light;
       wait_for_input(input_rest_ms);
    }
 
-   destroy_bitmap(work);
+   destroy_bitmap(lit_frame);
    destroy_bitmap(back_highlight);
    destroy_bitmap(picture);
 }
