@@ -25,9 +25,9 @@ struct route_room {
 };
 
 // The roomiest route: the one whose pixels keep the most room where it is tightest. Its narrowest
-// width is twice that room less one, rounded down: a corridor N
-// pixels wide along a row or a column measures N when N is odd, N - 1 when it is even, and about
-// as much at any slant. Empty when there is no route at all.
+// width is twice that room less one, rounded down: a corridor N pixels wide along a row or a
+// column measures N when N is odd, N - 1 when it is even, and about as much at any slant. Empty
+// when there is no route at all.
 std::optional<route_room> roomiest_route(BITMAP *image, int path_colour, screen_box covered,
                                          screen_point start, int finish_row);
 
