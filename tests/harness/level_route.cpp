@@ -1,4 +1,4 @@
-// The path's room from its walls, the roomiest route through it, and walking that route.
+// Routes through a level, the checker's, turned into a hand's moves and walked.
 #include "level_route.h"
 
 #include <allegro.h>
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <queue>
 #include <sstream>
 #include <string>
 
 #include "path_line.h"
 #include "process.h"
+#include "route_width.h"
 #include "temp_folder.h"
 #include "tool_allegro.h"
 #include "x_session.h"
@@ -24,104 +24,8 @@ namespace {
 
 const int no_route = -1;
 
-// Each path pixel's distance from the nearest wall pixel, counted in steps to any of its eight
-// neighbours; the picture's edge and `avoid` count as wall.
-std::vector<int> room_from_walls(BITMAP *image, int path_colour, screen_box avoid)
-{
-   const int width = image->w;
-   const int height = image->h;
-   std::vector<int> room(static_cast<size_t>(width) * height, no_route);
-   std::queue<int> frontier;
-   for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-         const bool in_avoid = box_holds(avoid, x, y);
-         const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-         if (in_avoid || edge || getpixel(image, x, y) != path_colour) {
-            room[y * width + x] = 0;
-            frontier.push(y * width + x);
-         }
-      }
-   }
-   while (!frontier.empty()) {
-      const int at = frontier.front();
-      frontier.pop();
-      const int x = at % width;
-      const int y = at / width;
-      for (int dy = -1; dy <= 1; ++dy) {
-         for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx;
-            const int ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= width || ny >= height || room[ny * width + nx] >= 0)
-               continue;
-            room[ny * width + nx] = room[at] + 1;
-            frontier.push(ny * width + nx);
-         }
-      }
-   }
-   return room;
-}
-
-// The shortest route by side steps over pixels with at least `least_room`, or empty.
-std::vector<screen_point> route_with_room(const std::vector<int> &room, int width, int height,
-                                          screen_point start, int finish_row, int least_room)
-{
-   const auto index = [width](int x, int y) { return y * width + x; };
-   std::vector<int> came_from(room.size(), no_route);
-   std::queue<screen_point> frontier;
-   frontier.push(start);
-   came_from[index(start.x, start.y)] = index(start.x, start.y);
-   while (!frontier.empty()) {
-      const screen_point here = frontier.front();
-      frontier.pop();
-      if (here.y <= finish_row) {
-         std::vector<screen_point> route;
-         for (int at = index(here.x, here.y);; at = came_from[at]) {
-            route.push_back({at % width, at / width});
-            if (at == index(start.x, start.y))
-               break;
-         }
-         std::reverse(route.begin(), route.end());
-         return route;
-      }
-      for (const pixel_step step : side_steps) {
-         const screen_point next{here.x + step.dx, here.y + step.dy};
-         if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height)
-            continue;
-         const int at = index(next.x, next.y);
-         if (room[at] >= least_room && came_from[at] == no_route) {
-            came_from[at] = index(here.x, here.y);
-            frontier.push(next);
-         }
-      }
-   }
-   return {};
-}
-
-// Each path pixel's number of side steps from `start` along the path; no_route where none goes.
-std::vector<int> steps_from(BITMAP *image, screen_point start)
-{
-   const int width = image->w;
-   const int height = image->h;
-   const int path_colour = getpixel(image, start.x, start.y);
-   std::vector<int> steps(static_cast<size_t>(width) * height, no_route);
-   std::queue<screen_point> frontier;
-   frontier.push(start);
-   steps[start.y * width + start.x] = 0;
-   while (!frontier.empty()) {
-      const screen_point here = frontier.front();
-      frontier.pop();
-      for (const pixel_step step : side_steps) {
-         const screen_point next{here.x + step.dx, here.y + step.dy};
-         if (next.x < 0 || next.y < 0 || next.x >= width || next.y >= height ||
-             steps[next.y * width + next.x] != no_route ||
-             getpixel(image, next.x, next.y) != path_colour)
-            continue;
-         steps[next.y * width + next.x] = steps[here.y * width + here.x] + 1;
-         frontier.push(next);
-      }
-   }
-   return steps;
-}
+// The picture's walls alone, for the measures that leave the label box out of it.
+const screen_box nothing_covered = {-1, -1, -1, -1};
 
 int squared_length(screen_point a, screen_point b)
 {
@@ -148,39 +52,15 @@ int squared_length(screen_point a, screen_point b)
 std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int finish_row,
                                        screen_box avoid)
 {
-   const int width = image->w;
-   const int height = image->h;
-   if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height)
-      return {};
-   const int path_colour = getpixel(image, start.x, start.y);
-   const std::vector<int> room = room_from_walls(image, path_colour, avoid);
-   // The most room a route can keep: found by halving, since a route that keeps some room
-   // also keeps any less.
-   std::vector<screen_point> route;
-   int low = 1;
-   int high = room[start.y * width + start.x];
-   while (low <= high) {
-      const int least_room = (low + high) / 2;
-      std::vector<screen_point> found =
-         route_with_room(room, width, height, start, finish_row, least_room);
-      if (found.empty()) {
-         high = least_room - 1;
-      } else {
-         route = std::move(found);
-         low = least_room + 1;
-      }
-   }
-   return route;
+   const std::optional<route_room> roomiest =
+      roomiest_route(image, getpixel(image, start.x, start.y), avoid, start, finish_row);
+   return roomiest ? roomiest->pixels : std::vector<screen_point>{};
 }
 
 std::vector<screen_point> inside_route(BITMAP *image, screen_point start, int finish_row,
                                        screen_box avoid)
 {
-   if (start.x < 0 || start.y < 0 || start.x >= image->w || start.y >= image->h)
-      return {};
-   const int path_colour = getpixel(image, start.x, start.y);
-   return route_with_room(room_from_walls(image, path_colour, avoid), image->w, image->h, start,
-                          finish_row, 1);
+   return shortest_route(image, getpixel(image, start.x, start.y), avoid, start, finish_row);
 }
 
 std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
@@ -292,10 +172,12 @@ std::optional<hand_jump> longest_flick(BITMAP *image, const std::vector<screen_p
    const int width = image->w;
    const int height = image->h;
    const int path_colour = getpixel(image, moves.front().x, moves.front().y);
-   const std::vector<int> steps = steps_from(image, moves.front());
-   const std::vector<int> room = room_from_walls(image, path_colour, {-1, -1, -1, -1});
+   const std::vector<int> steps =
+      side_steps_from(image, path_colour, nothing_covered, moves.front());
+   // Room of 2 px: no wall among the eight neighbours.
+   const std::vector<double> room = squared_room(image, path_colour, nothing_covered);
    const auto roomy = [&](int x, int y) {
-      return x >= 0 && y >= 0 && x < width && y < height && room[y * width + x] >= 2 &&
+      return x >= 0 && y >= 0 && x < width && y < height && room[y * width + x] >= 4 &&
              steps[y * width + x] != no_route;
    };
    // Where the flick may start: each pixel a move of at most `approach` pixels from a position
@@ -350,7 +232,8 @@ std::optional<hand_jump> longest_straight_move(BITMAP *image,
    if (moves.empty())
       return std::nullopt;
    const int path_colour = getpixel(image, moves.front().x, moves.front().y);
-   const std::vector<int> steps = steps_from(image, moves.front());
+   const std::vector<int> steps =
+      side_steps_from(image, path_colour, nothing_covered, moves.front());
    const auto steps_at = [&](screen_point p) { return steps[p.y * image->w + p.x]; };
    std::optional<hand_jump> best;
    for (size_t from = 0; from < moves.size(); ++from) {

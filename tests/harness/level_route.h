@@ -24,24 +24,25 @@ class x_client;
 ::testing::AssertionResult draw_level_pack(const std::string &seed, const std::string &difficulty,
                                            std::string &folder);
 
-// Of the routes by side steps along the path of the colour found at `start`, from `start` to the
-// first pixel whose row is `finish_row` or less, never entering `avoid`, that keep farthest
-// from the walls, the shortest, pixel by pixel. Empty when no route exists.
+// The level checker's roomiest route (route_width.h) along the path of the colour found at
+// `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
+// `avoid`: of the routes by side steps that keep farthest from the walls, the shortest, pixel by
+// pixel. Empty when no route exists.
 std::vector<screen_point> middle_route(BITMAP *image, screen_point start, int finish_row,
                                        screen_box avoid);
 
-// The shortest route by side steps along the path of the colour found at `start`, from `start`
-// to the first pixel whose row is `finish_row` or less, never entering `avoid`: it keeps to the
-// inside of every bend, next to the wall. Empty when no route exists.
+// The level checker's shortest route by side steps along the path of the colour found at
+// `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
+// `avoid`: it keeps to the inside of every bend, next to the wall. Empty when no route exists.
 std::vector<screen_point> inside_route(BITMAP *image, screen_point start, int finish_row,
                                        screen_box avoid);
 
 // The pointer positions of a hand that keeps to the middle of the path of the colour found at
 // `start`, from `start` to the first pixel whose row is `finish_row` or less, never entering
-// `avoid`: of the routes by side steps that keep farthest from the walls, the shortest, taken
-// in moves of at most `longest_move` pixels along it. The game sees a move only when it reads
-// the pointer, and on a busy machine several moves reach it as one, so every move's line from
-// each of the `merged` positions before it stays on the path. Empty when no route exists.
+// `avoid`: middle_route taken in moves of at most `longest_move` pixels along it. The game sees a
+// move only when it reads the pointer, and on a busy machine several moves reach it as one, so
+// every move's line from each of the `merged` positions before it stays on the path. Empty when no
+// route exists.
 std::vector<screen_point> hand_route(BITMAP *image, screen_point start, int finish_row,
                                      screen_box avoid, int longest_move = 6, int merged = 6);
 
