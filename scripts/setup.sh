@@ -14,15 +14,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
 # What the build and the game need, then what the tests add: their own X server and sound
-# server, the pointer and keyboard driven through XTest, and the screen read back; Debian's
-# validators for the installed desktop entry, metainfo and manual pages; what building the
-# Debian packages from debian/ needs, and lintian and autopkgtest to check them (the package's
-# own test drives the menu through python3-xlib); licensecheck, to find every file in the tree
-# the project's own; clang with libFuzzer and AddressSanitizer for the fuzz target; valgrind for
-# the leak check of a whole game; the window managers of the desktops the game is played on
-# (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the session bus its settings service
-# needs), started by the desktop tests inside their X server, and a notification daemon (dunst)
-# with notify-send, whose bubbles those tests lay over the game;
+# server, the pointer and keyboard driven through XTest, the screen read back, and FFTW for the
+# spectrum of what they record; Debian's validators for the installed desktop entry, metainfo and
+# manual pages; what building the Debian packages from debian/ needs, and lintian and autopkgtest
+# to check them (the package's own test drives the menu through python3-xlib); licensecheck, to
+# find every file in the tree the project's own; clang with libFuzzer and AddressSanitizer for the
+# fuzz target; valgrind for the leak check of a whole game; the window managers of the desktops
+# the game is played on (openbox, GNOME Flashback's metacity, Xfce's xfwm4 with the session bus
+# its settings service needs), started by the desktop tests inside their X server, and a
+# notification daemon (dunst) with notify-send, whose bubbles those tests lay over the game;
 # the Wayland desktops' compositors (KWin, sway, mutter) with Xwayland, the input protocols'
 # descriptions and libraries the Wayland tests speak them with, and xhost to let them into
 # sway's Xwayland. Every name is one that Debian 12 and 13 both have.
@@ -41,7 +41,7 @@ packages=(cmake g++ make pkg-config liballegro4-dev libx11-dev libxi-dev libasou
           libcairo2-dev libsndfile1-dev
           fonts-dejavu-core timgm6mb-soundfont libasound2-plugins)
 if [ "$mode" != play ]; then
-  packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev xvfb xauth
+  packages+=(libgtest-dev googletest libxtst-dev libxfixes-dev libfftw3-dev xvfb xauth
              "${sound[@]}"
              desktop-file-utils appstream mandoc man-db
              dpkg-dev file build-essential debhelper git lintian autopkgtest python3 python3-xlib

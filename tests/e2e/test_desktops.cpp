@@ -383,7 +383,7 @@ const cover_kind cover_kinds[] = {
        under_it();
        if (!box_holds(daemon.bubble(), at.x, at.y))
           ADD_FAILURE() << "the bubble went before the hand had done under it";
-       return daemon.wait_for_no_bubble();
+       return static_cast<bool>(daemon.wait_for_no_bubble());
     }},
    {"an override-redirect pop-up",
     [](harness::game_driver &game, const screen_box &over, bool,

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "game_driver.h"
@@ -95,7 +94,7 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
       harness::recording rec(*server);
       const steady_clock::time_point waiting = steady_clock::now();
       ASSERT_TRUE(game.wait_for_level(c.next_level));
-      const std::optional<double> music =
+      const ::testing::AssertionResult music =
          rec.wait_for_sound(0.02, 3.0, 0.005, rec.seconds_at(waiting));
       EXPECT_TRUE(music) << "no music on the new server within 3 s of level " << c.next_level;
       EXPECT_EQ(server->playback_streams(), 1) << "streams on the new server";

@@ -9,24 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace harness {
 
 namespace {
-
-// The bus knows no services to start on demand: a notification sent before the daemon is ready
-// is refused, not answered by a second daemon that the bus would start.
-std::string bus_config(const std::string &socket)
-{
-   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-          "<busconfig>\n  <type>session</type>\n  <listen>unix:path=" +
-          socket +
-          "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
-          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-}
 
 std::string daemon_config(screen_point corner, int width)
 {
@@ -54,18 +40,12 @@ bool dunst_window(Display *display, Window window)
 notification_daemon::notification_daemon(screen_point corner, int width, double timeout_s)
 {
    dir_ = make_temp_dir("steadyhand-notify-");
-   const std::string socket = dir_ + "/bus";
-   std::ofstream(dir_ + "/bus.conf") << bus_config(socket);
    std::ofstream(dir_ + "/dunstrc") << daemon_config(corner, width);
-
-   spawn_options bus;
-   bus.argv = {"dbus-daemon", "--config-file=" + dir_ + "/bus.conf", "--nofork", "--nopidfile"};
-   bus.working_dir = dir_;
-   bus_ = start_logged(bus, dir_ + "/bus.log");
-   if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
-                   0.02) ||
-       !bus_.running())
-      throw std::runtime_error("notification_daemon: the session bus did not start");
+   // A bus that starts no services: a notification sent before the daemon is ready is refused,
+   // not answered by a second daemon that the bus would start.
+   session_bus::bus_options bus;
+   bus.start_timeout_s = timeout_s;
+   bus_.emplace(dir_, bus);
 
    spawn_options daemon = on_bus();
    daemon.argv = {"dunst", "-config", dir_ + "/dunstrc"};
@@ -76,8 +56,7 @@ notification_daemon::~notification_daemon()
 {
    if (daemon_.started())
       daemon_.stop(SIGTERM, 3.0);
-   if (bus_.started())
-      bus_.stop(SIGTERM, 3.0);
+   bus_.reset();
    std::error_code ignored;
    std::filesystem::remove_all(dir_, ignored);
 }
@@ -86,7 +65,7 @@ spawn_options notification_daemon::on_bus() const
 {
    spawn_options spawn;
    spawn.working_dir = dir_;
-   spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + dir_ + "/bus";
+   bus_->serve(spawn);
    return spawn;
 }
 
@@ -134,9 +113,20 @@ screen_box notification_daemon::bubble()
    return found;
 }
 
-bool notification_daemon::wait_for_no_bubble(double timeout_s)
+::testing::AssertionResult notification_daemon::wait_for_no_bubble(double timeout_s)
 {
-   return wait_until([&] { return box_empty(bubble()); }, timeout_s);
+   screen_box shown{0, 0, -1, -1};
+   if (wait_until(
+          [&] {
+             shown = bubble();
+             return box_empty(shown);
+          },
+          timeout_s))
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure()
+          << "expected no bubble within " << timeout_s << " s, got one still showing from ("
+          << shown.left << ", " << shown.top << ") to (" << shown.right << ", " << shown.bottom
+          << ")";
 }
 
 std::string notification_daemon::log_text() const

@@ -2,10 +2,14 @@
 // own, each bubble placed where the test asks, shown with notify-send as any program shows one.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 
 #include "layout.h"
 #include "process.h"
+#include "session_bus.h"
 
 namespace harness {
 
@@ -24,13 +28,14 @@ class notification_daemon {
    screen_box notify(const std::string &summary, const std::string &body, int shown_ms);
    // The area of the viewable bubble; empty when none is shown.
    screen_box bubble();
-   bool wait_for_no_bubble(double timeout_s = 15.0);
+   // For EXPECT_TRUE: on a timeout it names where the bubble still shows.
+   ::testing::AssertionResult wait_for_no_bubble(double timeout_s = 15.0);
    std::string log_text() const;
 
   private:
    spawn_options on_bus() const;
    std::string dir_;
-   child_process bus_;
+   std::optional<session_bus> bus_;
    child_process daemon_;
 };
 

@@ -4,6 +4,7 @@
 #include "temp_folder.h"
 
 #include <fcntl.h>
+#include <fftw3.h>
 #include <poll.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -159,10 +160,10 @@ spawn_options sound_server::session_spawn() const
                       "PULSE_RUNTIME_PATH",
                       "XDG_STATE_HOME",
                       "XDG_DATA_HOME"};
-   if (bus_.empty())
-      spawn.unset_env.push_back("DBUS_SESSION_BUS_ADDRESS");
+   if (bus_)
+      bus_->serve(spawn);
    else
-      spawn.env["DBUS_SESSION_BUS_ADDRESS"] = bus_;
+      spawn.unset_env.push_back("DBUS_SESSION_BUS_ADDRESS");
    spawn.working_dir = dir_;
    return spawn;
 }
@@ -209,14 +210,13 @@ void sound_server::start_pipewire()
               "    monitor.libcamera = disabled\n  }\n}\n");
 
    // WirePlumber will not run without a session bus; this one is the test's own.
-   spawn_options dbus = session_spawn();
-   dbus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                "--address=unix:path=" + runtime_ + "/bus"};
-   start("dbus-daemon", dbus);
-   bus_ = "unix:path=" + runtime_ + "/bus";
-   if (!wait_until([&] { return std::filesystem::exists(runtime_ + "/bus") || !running(); },
-                   options_.start_timeout_s, 0.02))
-      throw std::runtime_error("sound_server: dbus-daemon made no bus. The log:\n" + log_text());
+   const spawn_options bus_spawn = session_spawn();
+   session_bus::bus_options bus;
+   bus.start_services = true;
+   bus.env = bus_spawn.env;
+   bus.unset_env = bus_spawn.unset_env;
+   bus.start_timeout_s = options_.start_timeout_s;
+   bus_.emplace(runtime_, bus);
 
    for (const char *program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
       spawn_options spawn = session_spawn();
@@ -244,7 +244,7 @@ bool sound_server::running()
       if (!process.running())
          return false;
    }
-   return true;
+   return !bus_ || bus_->running();
 }
 
 pid_t sound_server::pid() const
@@ -265,6 +265,7 @@ void sound_server::stop()
       if (at->second.started())
          at->second.stop(SIGTERM, 5.0);
    }
+   bus_.reset();
    if (!dir_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(dir_, ignored);
@@ -280,6 +281,8 @@ std::map<std::string, std::string> sound_server::env() const
 std::string sound_server::log_text() const
 {
    std::string text;
+   if (bus_)
+      text += "--- dbus-daemon:\n" + bus_->log_text();
    for (const auto &[name, process] : processes_) {
       if (!dir_.empty())
          text += "--- " + name + ":\n" + read_file(dir_ + "/" + name + ".log");
@@ -326,32 +329,6 @@ std::pair<size_t, size_t> span(size_t size, int rate, double from_s, double to_s
    if (b < a)
       b = a;
    return {a, b};
-}
-
-void fft(std::vector<std::complex<double>> &a)
-{
-   const size_t n = a.size();
-   for (size_t i = 1, j = 0; i < n; ++i) {
-      size_t bit = n >> 1;
-      for (; j & bit; bit >>= 1)
-         j ^= bit;
-      j ^= bit;
-      if (i < j)
-         std::swap(a[i], a[j]);
-   }
-   for (size_t len = 2; len <= n; len <<= 1) {
-      const double angle = -2 * M_PI / static_cast<double>(len);
-      const std::complex<double> wlen(std::cos(angle), std::sin(angle));
-      for (size_t i = 0; i < n; i += len) {
-         std::complex<double> w(1);
-         for (size_t j = 0; j < len / 2; ++j) {
-            std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
-            a[i + j] = u + v;
-            a[i + j + len / 2] = u - v;
-            w *= wlen;
-         }
-      }
-   }
 }
 
 // RMS of each window of `window` samples (hop = window / 2); returns the start indexes of
@@ -421,45 +398,81 @@ std::optional<double> last_loud_time(const std::vector<float> &samples, int rate
    return found;
 }
 
-double dominant_frequency(const std::vector<float> &samples, int rate, double from_s, double to_s,
-                          double min_hz, double max_hz)
+spectrum::spectrum(const std::vector<float> &samples, int rate, double from_s, double to_s)
+    : rate_(rate)
 {
-   auto [a, b] = span(samples.size(), rate, from_s, to_s);
+   const auto [a, b] = span(samples.size(), rate, from_s, to_s);
    const size_t n = b - a;
    if (n < 16)
-      return 0;
+      return;
    size_t size = 1;
-   while (size < 4 * n)
+   while (size < 8 * n)
       size <<= 1;
-   std::vector<std::complex<double>> data(size);
-   for (size_t i = 0; i < n; ++i) {
-      double w =
-         0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
-      data[i] = samples[a + i] * w;
+   std::vector<double> windowed(size, 0.0);
+   for (size_t i = 0; i < n; ++i)
+      windowed[i] =
+         samples[a + i] *
+         (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1)));
+   std::vector<std::complex<double>> bins(size / 2 + 1);
+   {
+      // FFTW's planner is not safe to call from two threads at once.
+      static std::mutex planner;
+      std::lock_guard<std::mutex> lock(planner);
+      fftw_plan plan =
+         fftw_plan_dft_r2c_1d(static_cast<int>(size), windowed.data(),
+                              reinterpret_cast<fftw_complex *>(bins.data()), FFTW_ESTIMATE);
+      fftw_execute(plan);
+      fftw_destroy_plan(plan);
    }
-   fft(data);
-   if (max_hz <= 0 || max_hz > rate / 2.0)
-      max_hz = rate / 2.0;
-   const double bin_hz = static_cast<double>(rate) / static_cast<double>(size);
-   size_t lo = std::max<size_t>(1, static_cast<size_t>(std::ceil(min_hz / bin_hz)));
-   size_t hi = std::min(size / 2 - 1, static_cast<size_t>(std::floor(max_hz / bin_hz)));
+   magnitude_.reserve(bins.size());
+   for (const std::complex<double> &bin : bins)
+      magnitude_.push_back(std::abs(bin));
+   bin_hz_ = static_cast<double>(rate) / static_cast<double>(size);
+}
+
+double spectrum::at(double hz) const
+{
+   if (magnitude_.empty() || hz < 0)
+      return 0;
+   const double place = hz / bin_hz_;
+   const size_t below = static_cast<size_t>(place);
+   if (below + 1 >= magnitude_.size())
+      return 0;
+   const double above_share = place - static_cast<double>(below);
+   return magnitude_[below] * (1 - above_share) + magnitude_[below + 1] * above_share;
+}
+
+double spectrum::peak(double min_hz, double max_hz) const
+{
+   if (magnitude_.empty())
+      return 0;
+   if (max_hz <= 0 || max_hz > rate_ / 2.0)
+      max_hz = rate_ / 2.0;
+   const size_t lo = std::max<size_t>(1, static_cast<size_t>(std::ceil(min_hz / bin_hz_)));
+   const size_t hi =
+      std::min(magnitude_.size() - 2, static_cast<size_t>(std::floor(max_hz / bin_hz_)));
    size_t best = 0;
-   double best_mag = 0;
+   double best_magnitude = 0;
    for (size_t k = lo; k <= hi; ++k) {
-      double m = std::abs(data[k]);
-      if (m > best_mag) {
-         best_mag = m;
+      if (magnitude_[k] > best_magnitude) {
+         best_magnitude = magnitude_[k];
          best = k;
       }
    }
-   if (best == 0 || best_mag < 1e-9)
+   if (best == 0 || best_magnitude < 1e-9)
       return 0;
-   double alpha = std::log(std::abs(data[best - 1]) + 1e-12);
-   double beta = std::log(best_mag + 1e-12);
-   double gamma = std::log(std::abs(data[best + 1]) + 1e-12);
-   double denom = alpha - 2 * beta + gamma;
-   double offset = denom != 0 ? 0.5 * (alpha - gamma) / denom : 0;
-   return (static_cast<double>(best) + offset) * bin_hz;
+   const double alpha = std::log(magnitude_[best - 1] + 1e-12);
+   const double beta = std::log(best_magnitude + 1e-12);
+   const double gamma = std::log(magnitude_[best + 1] + 1e-12);
+   const double denominator = alpha - 2 * beta + gamma;
+   const double offset = denominator != 0 ? 0.5 * (alpha - gamma) / denominator : 0;
+   return (static_cast<double>(best) + offset) * bin_hz_;
+}
+
+double dominant_frequency(const std::vector<float> &samples, int rate, double from_s, double to_s,
+                          double min_hz, double max_hz)
+{
+   return spectrum(samples, rate, from_s, to_s).peak(min_hz, max_hz);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -639,10 +652,12 @@ recorded_sound recording::stop()
    return snapshot();
 }
 
-std::optional<double> recording::wait_for_sound(double threshold, double timeout_s, double window_s,
-                                                double from_s)
+::testing::AssertionResult recording::wait_for_sound(double threshold, double timeout_s,
+                                                     double window_s, double from_s, double *onset)
 {
    std::optional<double> found;
+   double loudest = 0;
+   size_t recorded = 0;
    const size_t window = static_cast<size_t>(std::max(1.0, window_s * options_.rate));
    size_t position = static_cast<size_t>(std::max(0.0, from_s) * options_.rate);
    wait_until(
@@ -650,21 +665,30 @@ std::optional<double> recording::wait_for_sound(double threshold, double timeout
          std::vector<float> tail;
          {
             std::lock_guard<std::mutex> lock(mutex_);
+            recorded = data_.size();
             for (size_t i = position; i < data_.size(); ++i)
                tail.push_back(static_cast<float>(data_[i]) / 32768.0f);
          }
-         found = harness::first_loud_time(tail, options_.rate, threshold, window_s);
-         if (found) {
-            *found += static_cast<double>(position) / options_.rate;
-            return true;
-         }
-         // Scan only new samples next time (keeping one window of overlap).
-         if (tail.size() > window)
+         for_each_window(tail, window, [&](size_t start, double value) {
+            loudest = std::max(loudest, value);
+            if (value > threshold)
+               found = static_cast<double>(position + start) / options_.rate;
+            return !found;
+         });
+         // Only new samples are scanned next time, with one window of overlap.
+         if (!found && tail.size() > window)
             position += tail.size() - window;
-         return false;
+         return found.has_value();
       },
       timeout_s, 0.005);
-   return found;
+   if (!found)
+      return ::testing::AssertionFailure()
+             << "expected sound (RMS above " << threshold << " over " << window_s << " s) from "
+             << from_s << " s into the recording within " << timeout_s << " s, got RMS " << loudest
+             << " at most, up to " << static_cast<double>(recorded) / options_.rate << " s";
+   if (onset)
+      *onset = *found;
+   return ::testing::AssertionSuccess() << "sound at " << *found << " s into the recording";
 }
 
 double recording::seconds_at(steady_clock::time_point t) const
@@ -673,21 +697,31 @@ double recording::seconds_at(steady_clock::time_point t) const
    return seconds_between(start_, t);
 }
 
-bool recording::wait_for_silence(double seconds, double threshold, double timeout_s, double after_s)
+::testing::AssertionResult recording::wait_for_silence(double seconds, double threshold,
+                                                       double timeout_s, double after_s)
 {
-   return wait_until(
+   double quiet_from = after_s;
+   double recorded = 0;
+   const bool quiet = wait_until(
       [&] {
-         recorded_sound s = snapshot();
-         double quiet_from = after_s;
-         std::vector<float> tail(
+         const recorded_sound s = snapshot();
+         const std::vector<float> tail(
             s.samples.begin() +
                std::min(s.samples.size(), static_cast<size_t>(std::max(0.0, after_s) * s.rate)),
             s.samples.end());
+         quiet_from = after_s;
          if (auto last = harness::last_loud_time(tail, s.rate, threshold))
             quiet_from += *last;
-         return s.duration() - quiet_from >= seconds;
+         recorded = s.duration();
+         return recorded - quiet_from >= seconds;
       },
       timeout_s, 0.02);
+   if (!quiet)
+      return ::testing::AssertionFailure()
+             << "expected " << seconds << " s of quiet (RMS below " << threshold << ") after "
+             << after_s << " s into the recording within " << timeout_s << " s, got sound until "
+             << quiet_from << " s of " << recorded << " s recorded";
+   return ::testing::AssertionSuccess() << "quiet from " << quiet_from << " s";
 }
 
 }  // namespace harness

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "process.h"
+#include "session_bus.h"
 
 namespace harness {
 
@@ -22,8 +25,9 @@ namespace harness {
 // HOME and XDG_RUNTIME_DIR, with a null sink (the default sink) and anonymous access:
 // - PulseAudio: pulseaudio -n --daemonize=no --exit-idle-time=-1 with module-null-sink and
 //   module-native-protocol-unix.
-// - PipeWire: a dbus-daemon of its own, pipewire, wireplumber (with no device monitors, so it
-//   touches no sound card) and pipewire-pulse, then module-null-sink loaded through pactl.
+// - PipeWire: a session bus of its own (session_bus), pipewire, wireplumber (with no device
+//   monitors, so it touches no sound card) and pipewire-pulse, then module-null-sink loaded
+//   through pactl.
 // HOME/.asoundrc routes ALSA's default pcm and ctl to the pulse plugin.
 // Sets HOME, XDG_RUNTIME_DIR and PULSE_SERVER for this process (so an in-process Allegro and
 // every child reach this server; note Allegro then reads no ~/.allegrorc of the real user);
@@ -79,7 +83,8 @@ class sound_server {
    static std::string trimmed(std::string text);
 
    server_options options_;
-   std::string dir_, home_, runtime_, server_, bus_;
+   std::string dir_, home_, runtime_, server_;
+   std::optional<session_bus> bus_;
    std::vector<std::pair<std::string, child_process>> processes_;
    scoped_env env_;
 };
@@ -129,17 +134,21 @@ class recording {
    recorded_sound stop();            // ends parec and returns everything
    double seconds_recorded() const;
    // Waits until a window of window_s seconds at or after `from_s` (seconds into the
-   // recording) has an RMS above `threshold`; returns the time (seconds into the recording) of
-   // the first such window, or nullopt on timeout. To look only at what follows an action:
-   //   auto t = steady_clock::now(); act(); rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t));
-   std::optional<double> wait_for_sound(double threshold = 0.02, double timeout_s = 5.0,
-                                        double window_s = 0.005, double from_s = 0.0);
+   // recording) has an RMS above `threshold`; `onset` gets the time (seconds into the
+   // recording) of the first such window. For EXPECT_TRUE: on a timeout it names the loudest
+   // window heard. To look only at what follows an action:
+   //   auto t = steady_clock::now(); act();
+   //   EXPECT_TRUE(rec.wait_for_sound(0.02, 3, 0.005, rec.seconds_at(t)));
+   ::testing::AssertionResult wait_for_sound(double threshold = 0.02, double timeout_s = 5.0,
+                                             double window_s = 0.005, double from_s = 0.0,
+                                             double *onset = nullptr);
    // Seconds into the recording of instant t (see recorded_sound::seconds_at).
    double seconds_at(steady_clock::time_point t) const;
    // Waits until `seconds` of quiet (RMS below threshold) have been recorded after the last
-   // loud part (or since `after_s`). Returns false on timeout.
-   bool wait_for_silence(double seconds = 0.3, double threshold = 0.02, double timeout_s = 10.0,
-                         double after_s = 0.0);
+   // loud part (or since `after_s`). For EXPECT_TRUE: on a timeout it names when the sound
+   // last was loud.
+   ::testing::AssertionResult wait_for_silence(double seconds = 0.3, double threshold = 0.02,
+                                               double timeout_s = 10.0, double after_s = 0.0);
 
   private:
    void reader();
@@ -164,10 +173,26 @@ std::optional<double> first_loud_time(const std::vector<float> &samples, int rat
                                       double threshold = 0.02, double window_s = 0.005);
 std::optional<double> last_loud_time(const std::vector<float> &samples, int rate,
                                      double threshold = 0.02, double window_s = 0.005);
-// Frequency (Hz) of the strongest spectral peak between min_hz and max_hz (0: Nyquist) in
-// [from_s, to_s): Hann window, FFT (zero-padded to a power of two, at least 4x), parabolic
-// interpolation on the log magnitude. Accurate to well under 1 Hz for a 0.2 s steady tone.
-// Returns 0 for silence or too short a span.
+// The pitch measure every test reads: the magnitude spectrum of [from_s, to_s) through a Hann
+// window, zero-padded to a power of two at least 8x as long, so that a frequency between two
+// bins is read within a quarter of a percent of the peak's magnitude.
+class spectrum {
+  public:
+   spectrum(const std::vector<float> &samples, int rate, double from_s = 0, double to_s = -1);
+   // Magnitude at `hz` (the windowed samples' sum against a sine of that frequency), read
+   // between its two nearest bins; 0 outside the spectrum.
+   double at(double hz) const;
+   // Frequency (Hz) of the strongest peak between min_hz and max_hz (0: Nyquist), interpolated
+   // as a parabola on the log magnitude: accurate to well under 1 Hz for a 0.2 s steady tone.
+   // 0 for silence or a span of fewer than 16 samples.
+   double peak(double min_hz = 20, double max_hz = 0) const;
+
+  private:
+   int rate_;
+   double bin_hz_ = 0;
+   std::vector<double> magnitude_;
+};
+// spectrum(samples, rate, from_s, to_s).peak(min_hz, max_hz)
 double dominant_frequency(const std::vector<float> &samples, int rate, double from_s = 0,
                           double to_s = -1, double min_hz = 20, double max_hz = 0);
 

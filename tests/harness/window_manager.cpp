@@ -89,20 +89,14 @@ window_manager::window_manager(const window_manager_kind &kind, double timeout_s
    spawn.env["XDG_DATA_HOME"] = dir_ + "/data";
    spawn.unset_env = {"DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"};
    if (kind.session_bus) {
-      const std::string socket = dir_ + "/bus";
-      spawn_options bus;
-      bus.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                  "--address=unix:path=" + socket};
-      bus.working_dir = dir_;
-      bus.stderr_fd = spawn_options::dev_null;
-      bus_ = child_process(bus);
-      if (!wait_until([&] { return std::filesystem::exists(socket) || !bus_.running(); }, timeout_s,
-                      0.02) ||
-          !bus_.running())
-         throw std::runtime_error("window_manager: the session bus for " + kind.name +
-                                  " did not start");
-      spawn.unset_env = {"SESSION_MANAGER"};
-      spawn.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket;
+      // The services the bus starts for it keep their settings in its folder too.
+      session_bus::bus_options bus;
+      bus.start_services = true;
+      bus.env = spawn.env;
+      bus.unset_env = {"SESSION_MANAGER"};
+      bus.start_timeout_s = timeout_s;
+      bus_.emplace(dir_, bus);
+      bus_->serve(spawn);
    }
    process_ = start_logged(spawn, dir_ + "/wm.log");
 
@@ -149,8 +143,7 @@ window_manager::~window_manager()
 {
    if (process_.started())
       process_.stop(SIGTERM, 3.0);
-   if (bus_.started())
-      bus_.stop(SIGTERM, 3.0);
+   bus_.reset();
    std::error_code ignored;
    if (!dir_.empty())
       std::filesystem::remove_all(dir_, ignored);

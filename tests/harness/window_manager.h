@@ -3,11 +3,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "process.h"
+#include "session_bus.h"
 
 namespace harness {
 
@@ -45,7 +47,7 @@ class window_manager {
 
   private:
    std::string dir_;
-   child_process bus_;
+   std::optional<session_bus> bus_;
    child_process process_;
 };
 

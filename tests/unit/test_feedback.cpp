@@ -34,34 +34,19 @@ double seconds_since(steady_clock::time_point start)
 }
 
 // What notes sound over `seconds` from sample `first`, whatever their exact timing: the
-// loudness of each semitone from C2 to C8, summed over frames of 2048 samples every 1024
-// (Hann window, Goertzel). Gaps of silence scale it without changing its shape.
+// loudness of each semitone from C2 to C8 in the harness's spectrum, summed over frames of 2048
+// samples every 1024. Gaps of silence scale it without changing its shape.
 std::vector<double> notes_heard(const std::vector<float> &samples, size_t first, double seconds,
                                 int rate)
 {
    const size_t length = 2048;
-   static const std::vector<double> hann = [] {
-      std::vector<double> window(length);
-      for (size_t i = 0; i < length; ++i)
-         window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / (length - 1));
-      return window;
-   }();
    std::vector<double> bands(73, 0.0);
    const size_t end = first + static_cast<size_t>(seconds * rate);
    for (size_t frame = first; frame + length <= end; frame += length / 2) {
-      for (size_t band = 0; band < bands.size(); ++band) {
-         const double hz = 440.0 * std::pow(2.0, (36.0 + band - 69) / 12);
-         const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
-         double previous = 0, before = 0;
-         for (size_t i = 0; i < length; ++i) {
-            const double sample = frame + i < samples.size() ? samples[frame + i] * hann[i] : 0;
-            const double next = sample + coefficient * previous - before;
-            before = previous;
-            previous = next;
-         }
-         bands[band] += std::sqrt(
-            std::max(0.0, previous * previous + before * before - coefficient * previous * before));
-      }
+      const harness::spectrum heard(samples, rate, static_cast<double>(frame) / rate,
+                                    static_cast<double>(frame + length) / rate);
+      for (size_t band = 0; band < bands.size(); ++band)
+         bands[band] += heard.at(440.0 * std::pow(2.0, (36.0 + band - 69) / 12));
    }
    return bands;
 }
@@ -148,9 +133,10 @@ TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
    start_sound(&music);
    ASSERT_NE(music, nullptr) << "the level music did not load";
    MIDI *const loaded = music;
-   const auto onset = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(first));
-   ASSERT_TRUE(onset) << "no music within 2 s of start_sound";
-   const double delay = *onset - rec.seconds_at(first);
+   double onset = 0;
+   ASSERT_TRUE(rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(first), &onset))
+      << "no music within 2 s of start_sound";
+   const double delay = onset - rec.seconds_at(first);
 
    harness::sleep_for(3.6 - seconds_since(first));
    const steady_clock::time_point again = steady_clock::now();
@@ -169,10 +155,10 @@ TEST_F(Feedback, LevelMusicPlaysFromItsFirstNoteOnEveryStartUntilStopped)
    // over a G major chord: what a start part-way in would sound like at best.
    // Measured: the second start 0.97 to 1.0, the second bar 0.72 to 0.78.
    const std::vector<double> opening =
-      notes_heard(sound.samples, static_cast<size_t>(*onset * sound.rate), 0.4, sound.rate);
+      notes_heard(sound.samples, static_cast<size_t>(onset * sound.rate), 0.4, sound.rate);
    const double at_again = sound.seconds_at(again);
    const double restart = best_likeness(opening, sound, at_again, at_again + 1.2, 0.4);
-   const double second_bar = best_likeness(opening, sound, *onset + 1.467, *onset + 1.867, 0.4);
+   const double second_bar = best_likeness(opening, sound, onset + 1.467, onset + 1.867, 0.4);
    EXPECT_GT(delay, 0.05);
    EXPECT_LT(delay, 1.0);
    EXPECT_GT(restart, 0.95) << "the second start does not open as the first did";
@@ -264,7 +250,8 @@ TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
          hand.tap_key(XK_space);
       });
    // Its notes take about 0.4 s to fade once stopped; the tune itself would go on to 4.8 s.
-   const bool silent_soon = rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(key));
+   const ::testing::AssertionResult silent_soon =
+      rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(key));
    const harness::recorded_sound sound = rec.stop();
 
    EXPECT_TRUE(shown_in_time);
@@ -325,7 +312,8 @@ TEST_F(Feedback, LevelMusicPlaysThroughTheSynthAfterEitherEndOfTheGameOverScreen
       harness::sleep_for(1.0);
       const steady_clock::time_point stop = steady_clock::now();
       stop_sound();
-      const bool silent_soon = rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(stop));
+      const ::testing::AssertionResult silent_soon =
+         rec.wait_for_silence(1.0, quiet, 2.5, rec.seconds_at(stop));
       destroy_midi(music);
       EXPECT_TRUE(onset) << "no level music within 2 s of start_sound";
       EXPECT_TRUE(silent_soon) << "music still playing 1.5 s after stop_sound";
@@ -346,7 +334,8 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       harness::recording rec(harness::servers().sound());
       bool picture_shown = false;
       steady_clock::time_point picture_at;
-      std::optional<double> scream;
+      ::testing::AssertionResult scream = ::testing::AssertionFailure();
+      double scream_at = 0;
       harness::picture at_four_and_a_half;
       harness::picture last;
       bool line_shown = false;
@@ -358,7 +347,8 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
          [&](harness::x_client &hand) {
             picture_shown = hand.wait_for_picture(without_contact, 4.0);
             picture_at = steady_clock::now();
-            scream = rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(run.called_at));
+            scream =
+               rec.wait_for_sound(0.02, 2.0, 0.005, rec.seconds_at(run.called_at), &scream_at);
             if (key_while_waiting) {
                harness::sleep_for(2.0 - seconds_since(run.called_at));
                key = steady_clock::now();
@@ -381,8 +371,8 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       EXPECT_TRUE(picture_shown) << "no scary picture within 4 s";
       ASSERT_TRUE(scream) << "no scream";
       // The picture is seen up to ~0.15 s late while the X server takes in the whole screen.
-      EXPECT_GT(*scream - sound.seconds_at(picture_at), -0.25) << "scream before the picture";
-      EXPECT_LT(*scream - sound.seconds_at(picture_at), 1.0) << "seconds from picture to scream";
+      EXPECT_GT(scream_at - sound.seconds_at(picture_at), -0.25) << "scream before the picture";
+      EXPECT_LT(scream_at - sound.seconds_at(picture_at), 1.0) << "seconds from picture to scream";
       EXPECT_TRUE(harness::same_picture(at_four_and_a_half, without_contact,
                                         harness::current_test_name() + ".at_4.5s"));
       EXPECT_TRUE(line_shown);
