@@ -52,7 +52,7 @@ void scary()
       clear_to_color(screen, makecol(0, 0, 0));
    playing_cue scream = play_cue(screen_cue::scream);
 
-   rest_unless_stopped(5000);
+   wait_for_time(5000);
    draw_notice(screen, contact_line, contact_row);
    wait_for_key();
 

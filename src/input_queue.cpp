@@ -151,27 +151,27 @@ void sleep_unless_woken(int most_ms)
    }
 }
 
-void wait_for_input(int most_ms)
+void wait_for_report(int most_ms)
 {
    if (report_waiting() || stop_requested())
       return;
    sleep_unless_woken(most_ms);
 }
 
-void rest_until_input(int most_ms)
+void wait_for_wake(int most_ms)
 {
    if (stop_requested())
       return;
    sleep_unless_woken(most_ms);
 }
 
-void rest_unless_stopped(int ms)
+void wait_for_time(int ms)
 {
    using clock = std::chrono::steady_clock;
    const clock::time_point end = clock::now() + std::chrono::milliseconds(ms);
    for (clock::time_point now = clock::now(); now < end && !stop_requested(); now = clock::now()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-      rest_until_input(static_cast<int>(std::max<long long>(1, left)));
+      wait_for_wake(static_cast<int>(std::max<long long>(1, left)));
    }
 }
 
@@ -180,12 +180,12 @@ void wait_for_key()
    while (!keypressed()) {
       if (stop_requested())
          return;
-      rest_until_input(input_rest_ms);
+      wait_for_wake(input_rest_ms);
    }
    readkey();
 }
 
-void wake_for_input()
+void wake_waiting_screen()
 {
    wake();
 }

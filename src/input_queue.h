@@ -1,5 +1,5 @@
-// Every pointer report the library makes, kept in order until a screen takes it, and the wait
-// for the next one.
+// Every pointer report the library makes, kept in order until a screen takes it; the screens'
+// waits, each named by what ends it; and the request to stop, which every wait must hear.
 #pragma once
 
 #include <cstdint>
@@ -41,19 +41,20 @@ void watch_connection(int fd, bool (*take)());
 bool take_report(pointer_report &report);
 // Drops every report made so far: they come from before the screen that asks.
 void forget_reports();
-// Returns when a report waits, when `most_ms` have passed, or when woken.
-void wait_for_input(int most_ms);
-// Rests at most `most_ms`; a new pointer report, or a request to stop, ends the rest sooner. For
-// the screens that do not take the reports: it never returns at once for a report left waiting.
-void rest_until_input(int most_ms);
-
-// The library's rest, and its key wait (readkey: the oldest press, waiting only when none is
-// buffered), ending early when the game is asked to stop.
-void rest_unless_stopped(int ms);
+// Every wait ends at once on a request to stop, and none waits longer than its `most_ms`.
+// Until a report waits, or the screen is woken: returns at once for a report left untaken.
+void wait_for_report(int most_ms);
+// Until the screen is woken (a new report, a key, the window): for the screens that do not take
+// the reports, so a report left waiting does not end it.
+void wait_for_wake(int most_ms);
+// Until `ms` have passed: the library's rest.
+void wait_for_time(int ms);
+// Until a key is pressed, taken as the library's readkey takes it: the oldest press, waiting
+// only when none is buffered.
 void wait_for_key();
 
 // Wakes the waiting screen to look again at the keyboard and the window; safe from any thread.
-void wake_for_input();
+void wake_waiting_screen();
 
 // Asks every screen to end and the game to shut down, as `signal_number` asks; safe in a signal
 // handler, from any thread. Every wait ends at once.

@@ -70,7 +70,7 @@ bool pointer_brought_in(BITMAP *image, pointer_move move, screen_point origin)
    while (!pointer_in_window(origin)) {
       if (key[KEY_ESC] || stop_requested())
          return false;
-      rest_until_input(input_rest_ms);
+      wait_for_wake(input_rest_ms);
    }
    show_level(image, move);
    return true;
@@ -103,7 +103,7 @@ int pointer_reaches_pad(BITMAP *image, int path_colour, screen_point origin)
       const int position = mouse_pos;
       if (pointer_in_window(origin) && on_start_pad(image, path_colour, position))
          return position;
-      wait_for_input(input_rest_ms);
+      wait_for_report(input_rest_ms);
    }
 }
 
@@ -159,7 +159,7 @@ bool pointer_kept_on_path(BITMAP *image, int path_colour, int last, screen_point
             sprite_to_pointer(move);
             drawn = last;
          }
-         wait_for_input(input_rest_ms);
+         wait_for_report(input_rest_ms);
          continue;
       }
       if (position == last)

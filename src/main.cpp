@@ -98,7 +98,7 @@ int main()
       return 1;
 
    MIDI *level_music = nullptr;
-   if (main_menu(&level_music) == menu_choice::play)
+   if (main_menu(&level_music) == button_action::play)
       play_game(&level_music);
    stop_input_queue();
    if (level_music)

@@ -123,7 +123,7 @@ void start_menu_sound(bool &started, MIDI **level_music)
 
 }  // namespace
 
-menu_choice main_menu(MIDI **level_music)
+button_action main_menu(MIDI **level_music)
 {
    // The menu is seen first; what it needs only later, the lit buttons and the sound device,
    // is made ready while it shows. Finding the device keeps a core busy for a tenth of a second
@@ -141,15 +141,15 @@ menu_choice main_menu(MIDI **level_music)
 
    // The screen is drawn again only when the lit button changes. Escape leaves the menu as
    // Start does; play, finding it still held, ends at once.
-   std::optional<menu_choice> choice;
+   std::optional<button_action> choice;
    std::optional<std::size_t> lit;
    while (!choice) {
       if (stop_requested()) {
-         choice = menu_choice::quit;
+         choice = button_action::quit;
          break;
       }
       if (key[KEY_ESC]) {
-         choice = menu_choice::play;
+         choice = button_action::play;
          break;
       }
       if (std::chrono::steady_clock::now() >= sound_due)
@@ -157,17 +157,7 @@ menu_choice main_menu(MIDI **level_music)
       const pointer_on_menu seen = look_at_menu(lit);
       if (seen.clicked) {
          const std::size_t clicked = *seen.clicked;
-         switch (menu_buttons[clicked].action) {
-         case button_action::play:
-            choice = menu_choice::play;
-            continue;
-         case button_action::quit:
-            choice = menu_choice::quit;
-            continue;
-         case button_action::back:
-            // The help screen's own button: no menu button answers with it.
-            break;
-         case button_action::open_help:
+         if (menu_buttons[clicked].action == button_action::open_help) {
             // The music starts with the help screen as it would have with the menu.
             start_menu_sound(sound_started, level_music);
             help();
@@ -177,17 +167,20 @@ menu_choice main_menu(MIDI **level_music)
             lit = clicked;
             continue;
          }
+         // Every other menu button ends the menu: play or quit.
+         choice = menu_buttons[clicked].action;
+         continue;
       }
       if (seen.over != lit) {
          show_highlight(work, background, highlights[*seen.over],
                         menu_buttons[*seen.over].sprite_corner);
          lit = seen.over;
       }
-      wait_for_input(sound_started ? input_rest_ms : rest_before(sound_due));
+      wait_for_report(sound_started ? input_rest_ms : rest_before(sound_due));
    }
 
    // Play needs the sound found, however soon it was chosen; quitting does not.
-   if (*choice == menu_choice::play)
+   if (*choice == button_action::play)
       start_menu_sound(sound_started, level_music);
    destroy_bitmap(work.picture);
    for (BITMAP *highlight : highlights)
@@ -233,7 +226,7 @@ void help()
          send_frame_now();
       }
       lit = to_light;
-      wait_for_input(input_rest_ms);
+      wait_for_report(input_rest_ms);
    }
 
    destroy_bitmap(lit_frame);

@@ -142,7 +142,7 @@ void completed_sound()
    SAMPLE *jingle = read_sound(jingle_file);
    const int voice = play_cue_sample(jingle, jingle_cue);
    // The pause is part of the pacing between levels, so it lasts its second even in silence.
-   rest_unless_stopped(1000);
+   wait_for_time(1000);
    const bool stalled = !stop_requested() && output_stalled(voice);
    if (jingle)
       destroy_sample(jingle);

@@ -114,7 +114,7 @@ void take_input_when_some()
    if (!_xwin.mouse_warped && XEventsQueued(_xwin.display, QueuedAfterFlush) == 0)
       return;
    library_pass();
-   wake_for_input();
+   wake_waiting_screen();
 }
 
 // On the waiting screen's own thread, as soon as the connection has something: the library's own
