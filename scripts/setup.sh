@@ -2,7 +2,7 @@
 # Sets up a Debian machine for Steady Hand, builds it, then plays it or runs every test.
 #   bash scripts/setup.sh play    install what is missing, build, start the game
 #   bash scripts/setup.sh test    install what is missing, build, run the whole test suite
-#   bash scripts/setup.sh deps    only install what the tests and benchmarks need
+#   bash scripts/setup.sh deps    only install what the build and the tests need (bench/run.sh adds SDL2)
 set -euo pipefail
 
 usage() { echo "usage: bash scripts/setup.sh play|test|deps" >&2; exit 2; }
