@@ -74,6 +74,12 @@ inline constexpr level_entry levels[] = {
    {"BITMAP/d.bmp", {400, 570}, 0},
 };
 inline constexpr int level_count = sizeof levels / sizeof levels[0];
+// A level's number, 1 to level_count, is how players, its "LEVEL n" label, the tools and the
+// tests name it; the table, and the play loop's level counter, count from 0.
+constexpr const level_entry &numbered_level(int level)
+{
+   return levels[level - 1];
+}
 
 // The full-window pictures that are not levels.
 inline constexpr char menu_picture[] = "BITMAP/menu.bmp";

@@ -94,16 +94,16 @@ TEST(AssetArt, EachLevelPathIsItsOwnColourInOnePieceOfItsWidth)
    static_assert(std::size(widths) == level_count);
 
    std::vector<uint32_t> path_colours;
-   for (int level = 0; level < level_count; ++level) {
-      SCOPED_TRACE(levels[level].image_file);
-      const picture p = game_file(levels[level].image_file);
+   for (int counter = 0; counter < level_count; ++counter) {
+      SCOPED_TRACE(levels[counter].image_file);
+      const picture p = game_file(levels[counter].image_file);
       const uint32_t colour = p.at(start_point.x, start_point.y);
       const long total = std::count(p.pixels().begin(), p.pixels().end(), colour);
       EXPECT_EQ(joined_to_start(p, colour), total)
          << "pixels of the path colour joined to the start point, against all of them";
       const int width = median_width(p, colour);
-      EXPECT_TRUE(width >= widths[level].least && width <= widths[level].most)
-         << "typical path width: expected " << widths[level].least << ".." << widths[level].most
+      EXPECT_TRUE(width >= widths[counter].least && width <= widths[counter].most)
+         << "typical path width: expected " << widths[counter].least << ".." << widths[counter].most
          << ", actual " << width;
       path_colours.push_back(colour);
    }

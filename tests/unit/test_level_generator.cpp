@@ -83,7 +83,7 @@ const std::vector<std::string> pack_entries = {"BITMAP", "BITMAP/a.bmp", "BITMAP
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
       return ::testing::AssertionFailure() << "cannot load " << path;
-   const screen_point r = levels[level - 1].reference;
+   const screen_point r = numbered_level(level).reference;
    const int colour = getpixel(picture, r.x, r.y);
    ::testing::AssertionResult result = ::testing::AssertionSuccess();
    if (getpixel(picture, start_point.x, start_point.y) != colour)
@@ -134,7 +134,7 @@ edge_measure edge_of(const std::string &path, int level)
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
       return edge;
-   const screen_point r = levels[level - 1].reference;
+   const screen_point r = numbered_level(level).reference;
    edge = measure_edge(picture, getpixel(picture, r.x, r.y));
    destroy_bitmap(picture);
    return edge;
@@ -176,13 +176,13 @@ void sweep_share(generator::difficulty d, std::uint32_t first, std::uint32_t las
       copy_text(record.fault, pack.fault);
       for (int level = 1; level <= 4 && pack.made; ++level)
          record.edges[level - 1] =
-            edge_of(folder.path() + "/" + levels[level - 1].image_file, level);
+            edge_of(folder.path() + "/" + numbered_level(level).image_file, level);
       // The checker is the proof; the pictures are read here as well, for what the game
       // asks that the checker may not look at.
       if (pack.made && seed % 20 == 1) {
          for (int level = 1; level <= 4; ++level) {
             const ::testing::AssertionResult fits =
-               fits_the_game(folder.path() + "/" + levels[level - 1].image_file, level);
+               fits_the_game(folder.path() + "/" + numbered_level(level).image_file, level);
             if (!fits)
                copy_text(record.unfit[level - 1], fits.message());
          }
@@ -361,7 +361,7 @@ std::vector<bool> path_pixels(const std::string &path, int level)
    BITMAP *picture = load_bitmap(path.c_str(), nullptr);
    if (!picture)
       return on_path;
-   const screen_point r = levels[level - 1].reference;
+   const screen_point r = numbered_level(level).reference;
    const int colour = getpixel(picture, r.x, r.y);
    for (int y = 0; y < picture->h; ++y)
       for (int x = 0; x < picture->w; ++x)
@@ -379,7 +379,7 @@ TEST(LevelGenerator, SameSeedGivesTheSameBytesAndAnotherSeedOtherRoutes)
    ASSERT_EQ(run_tool({"--seed", "2024", "--difficulty", "hard", again}, scratch.path()).code, 0);
    ASSERT_EQ(run_tool({"--seed", "2025", "--difficulty", "hard", other}, scratch.path()).code, 0);
    for (int level = 1; level <= 4; ++level) {
-      const std::string picture = std::string("/") + levels[level - 1].image_file;
+      const std::string picture = std::string("/") + numbered_level(level).image_file;
       EXPECT_TRUE(bytes(first + picture) == bytes(again + picture)) << picture << " differs";
       const std::vector<bool> route = path_pixels(first + picture, level);
       ASSERT_FALSE(route.empty()) << "cannot load " << first + picture;
@@ -419,7 +419,7 @@ TEST(LevelGenerator, MakesTheFolderAndPrintsEachLevelsFigures)
    const char *const themes[] = {"Clover Field", "Coral Reef", "Red Mesa", "Comet Tail"};
    for (int level = 1; level <= 4; ++level) {
       const std::regex figures("level " + std::to_string(level) + R"( \()" +
-                               levels[level - 1].image_file + ", " + themes[level - 1] +
+                               numbered_level(level).image_file + ", " + themes[level - 1] +
                                R"(\): narrowest width \d+ px, route \d+ px, \d+ turns)");
       EXPECT_TRUE(std::regex_match(lines[level - 1], figures)) << lines[level - 1];
    }
