@@ -121,7 +121,7 @@ std::uint64_t attempt_seed(std::uint32_t seed, difficulty d, int attempt)
 std::string attempt_pack(std::uint32_t seed, difficulty d, int attempt, const std::string &folder,
                          level_figures (&figures)[4], bool &cannot_write)
 {
-   random_source random(attempt_seed(seed, d, attempt));
+   route_random random(attempt_seed(seed, d, attempt));
    route ways[4];
    for (int level = 1; level <= 4; ++level) {
       const int fewer_turns = level == 1 ? -1 : ways[level - 2].turns;

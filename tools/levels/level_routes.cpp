@@ -9,7 +9,7 @@
 
 namespace generator {
 
-std::uint64_t random_source::next()
+std::uint64_t route_random::next()
 {
    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -17,7 +17,7 @@ std::uint64_t random_source::next()
    return z ^ (z >> 31);
 }
 
-int random_source::below(int n)
+int route_random::below(int n)
 {
    return static_cast<int>(next() % static_cast<std::uint64_t>(n));
 }
@@ -94,7 +94,7 @@ bool exit_clear(const grade &g, int x)
 // Grows a maze from the start cell, taking the newest open cell with probability
 // `newest_in_64` / 64 and a random open one otherwise; returns each cell's parent (the start
 // cell its own, -1 never).
-std::vector<int> grow_maze(const grid &cells, int newest_in_64, random_source &random)
+std::vector<int> grow_maze(const grid &cells, int newest_in_64, route_random &random)
 {
    const int count = cells.columns * cells.rows;
    std::vector<int> parent(count, -1);
@@ -193,7 +193,7 @@ const grade &grade_of(difficulty d, int level)
    return grades[static_cast<int>(d)][level - 1];
 }
 
-route make_route(const grade &g, int more_turns_than, random_source &random)
+route make_route(const grade &g, int more_turns_than, route_random &random)
 {
    const grid cells = grid_for(g);
    const int top = cells.rows - 1;

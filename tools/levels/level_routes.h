@@ -10,10 +10,13 @@
 
 namespace generator {
 
-// splitmix64: the same numbers from the same seed with any compiler and standard library.
-class random_source {
+// splitmix64: the same numbers from the same seed with any compiler and standard library. A pack
+// is shared as its seed, so this stream, which lays out every pack's routes, stays as it is; the
+// drawing kit's random_source, which scatters the decoration of the game's own pictures and of
+// every pack, stays too, or the built game's pictures and every seed's pack would change.
+class route_random {
   public:
-   explicit random_source(std::uint64_t seed) : state_(seed) {}
+   explicit route_random(std::uint64_t seed) : state_(seed) {}
    std::uint64_t next();
    int below(int n);  // 0 .. n-1
 
@@ -54,7 +57,7 @@ struct route {
 
 // The route of one level, drawn with `random`, with more turns than `more_turns_than`; empty
 // corners when no maze tried gave such a route of the wanted length.
-route make_route(const grade &g, int more_turns_than, random_source &random);
+route make_route(const grade &g, int more_turns_than, route_random &random);
 
 // The game's start pad, its right and bottom exclusive here, and the middle of it, where
 // routes leave it.
