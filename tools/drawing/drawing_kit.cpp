@@ -257,12 +257,6 @@ void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r)
    cairo_close_path(cr);
 }
 
-rgb mix(rgb a, rgb b, double t)
-{
-   auto channel = [t](int u, int v) { return static_cast<int>(std::lround(u + (v - u) * t)); };
-   return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
-}
-
 // ---------------------------------------------------------------------------------------------
 // Random numbers
 

@@ -107,7 +107,6 @@ std::vector<std::string> wrap_text(cairo_t *cr, const std::string &text, double 
 void set_colour(cairo_t *cr, rgb c, double alpha = 1.0);
 void add_stop(cairo_pattern_t *pattern, double offset, rgb c, double alpha = 1.0);
 void rounded_rect(cairo_t *cr, double x, double y, double w, double h, double r);
-rgb mix(rgb a, rgb b, double t);  // a at t = 0, b at t = 1
 // A small seeded generator (xorshift32): the same numbers on every run.
 class random_source {
   public:
