@@ -96,7 +96,6 @@ enum class picture_role { menu, menu_button, help, back_button, pointer, level, 
 
 struct picture_entry {
    const char *file;  // under the game's folder
-   picture_size size;
    picture_role role;
    int index;  // the button's in menu_buttons or the level's in levels; 0 for the others
 };
@@ -115,18 +114,18 @@ constexpr picture_catalogue catalogue_pictures()
 {
    picture_catalogue catalogue{};
    int at = 0;
-   const auto add = [&](const char *file, picture_size size, picture_role role, int index) {
-      catalogue.entries[at++] = {file, size, role, index};
+   const auto add = [&](const char *file, picture_role role, int index) {
+      catalogue.entries[at++] = {file, role, index};
    };
-   add(menu_picture, picture_size::full_window, picture_role::menu, 0);
+   add(menu_picture, picture_role::menu, 0);
    for (int i = 0; i < menu_button_count; ++i)
-      add(menu_buttons[i].lit_file, picture_size::sprite, picture_role::menu_button, i);
-   add(help_picture, picture_size::full_window, picture_role::help, 0);
-   add(back_button.lit_file, picture_size::sprite, picture_role::back_button, 0);
-   add(pointer_picture, picture_size::sprite, picture_role::pointer, 0);
+      add(menu_buttons[i].lit_file, picture_role::menu_button, i);
+   add(help_picture, picture_role::help, 0);
+   add(back_button.lit_file, picture_role::back_button, 0);
+   add(pointer_picture, picture_role::pointer, 0);
    for (int i = 0; i < level_count; ++i)
-      add(levels[i].image_file, picture_size::full_window, picture_role::level, i);
-   add(scary_picture, picture_size::full_window, picture_role::last_screen, 0);
+      add(levels[i].image_file, picture_role::level, i);
+   add(scary_picture, picture_role::last_screen, 0);
    // Thrown only while compiling: a count above that does not match fails the build.
    if (at != picture_count)
       throw "picture_count does not count the pictures added";
