@@ -190,7 +190,7 @@ TEST(LevelCheck, NarrowestWidthOfDrawnLevels)
    game_copy fixture;
    for (const width_case &test : width_cases) {
       SCOPED_TRACE(test.name);
-      BITMAP *level = create_bitmap(800, 600);
+      BITMAP *level = create_bitmap(window_width, window_height);
       clear_to_color(level, makecol(64, 64, 64));
       const int path = makecol(10, 200, 10);
       rectfill(level, 300, 500, 500, 587, path);
@@ -454,7 +454,7 @@ TEST(LevelCheck, GameLevelsEdgesContrastToEveryEye)
 TEST(LevelCheck, EdgeThatFallsShortIsOneWarningAndTheLevelStillFits)
 {
    game_copy fixture;
-   BITMAP *level = create_bitmap(800, 600);
+   BITMAP *level = create_bitmap(window_width, window_height);
    clear_to_color(level, makecol(64, 64, 64));
    const int path = makecol(10, 200, 10);
    rectfill(level, 300, 500, 500, 587, path);
