@@ -198,18 +198,6 @@ picture black_scary_screen(bool with_contact)
           << "\n(banner " << level << ", waited 5 s)";
 }
 
-// One jump of the row alone: the column stays on the start point's, all path colour up to the
-// finish band.
-void finish_level(harness::x_client &x)
-{
-   x.move(start_point.x, finish_row - 8);
-}
-
-void fail_level(harness::x_client &x)
-{
-   x.move(wall_strip_width / 2, start_point.y);
-}
-
 // Finishes levels `first` to `last`, each ending on its banner but the fourth.
 ::testing::AssertionResult finish_levels(game_driver &game, int first, int last)
 {
@@ -217,7 +205,9 @@ void fail_level(harness::x_client &x)
       const ::testing::AssertionResult shown = game.wait_for_level(level);
       if (!shown)
          return shown;
-      finish_level(game.x());
+      const ::testing::AssertionResult finished = game.finish_by_jump(level);
+      if (!finished)
+         return finished;
       if (level == level_count)
          break;
       const ::testing::AssertionResult banner = shows_banner(game, level);
@@ -350,8 +340,7 @@ void expect_silent_game_over(game_driver &game, harness::recording &heard)
    ASSERT_TRUE(game.wait_for_menu());
    ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
-   fail_level(game.x());
-   ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
+   ASSERT_TRUE(game.lose_level(1));
    const steady_clock::time_point over_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(over_seen, 0.3), after(over_seen, 1.8), "game_over"));
    game.go_on();

@@ -2,8 +2,6 @@
 // player sees it (a compositor paints it): every screen shown as drawn, the pointer put on the
 // start point in the window's coordinates, the close button, and no way round a level outside
 // its window or under another window.
-#include <X11/keysym.h>
-
 #include <cairo.h>
 
 #include <algorithm>
@@ -18,29 +16,24 @@
 #include "harness.h"
 #include "window_manager.h"
 
-// After gtest: Xlib #defines names (None, Bool, ...) that gtest's headers use.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
 using harness::menu_item;
 
-// Start-up moves the pointer to the window's middle only from inside the window, where the
-// window opens: the middle of the screen.
-void centre_pointer()
+// The game, with the pointer first put where the window opens.
+harness::driver_options pointer_in_the_middle()
 {
-   harness::x_client hand;
-   hand.move_screen(hand.screen_width() / 2, hand.screen_height() / 2);
+   harness::driver_options options;
+   options.pointer = harness::pointer_start::screen_middle;
+   return options;
 }
 
 class Desktop : public ::testing::TestWithParam<harness::window_manager_kind> {
   protected:
    void SetUp() override
    {
-      centre_pointer();
       const harness::window_manager_kind &kind = GetParam();
       if (kind.argv.empty())
          return;
@@ -53,79 +46,11 @@ class Desktop : public ::testing::TestWithParam<harness::window_manager_kind> {
    std::unique_ptr<harness::window_manager> manager;
 };
 
-// The names in a window's WM_PROTOCOLS property.
-std::vector<std::string> protocols_of(Display *display, Window window)
-{
-   std::vector<std::string> protocols;
-   Atom *atoms = nullptr;
-   int count = 0;
-   if (XGetWMProtocols(display, window, &atoms, &count)) {
-      for (int i = 0; i < count; ++i) {
-         char *name = XGetAtomName(display, atoms[i]);
-         protocols.push_back(name);
-         XFree(name);
-      }
-      XFree(atoms);
-   }
-   return protocols;
-}
-
-// What a window manager passes on to the window when the player clicks its close button.
-void send_close_request(Display *display, Window window)
-{
-   XEvent event{};
-   event.xclient.type = ClientMessage;
-   event.xclient.window = window;
-   event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-   event.xclient.format = 32;
-   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-   event.xclient.data.l[1] = CurrentTime;
-   XSendEvent(display, window, False, NoEventMask, &event);
-   XSync(display, False);
-}
-
-// The game's window that the window manager manages: the one holding WM_CLASS, the window
-// found or one of its ancestors below the root.
-Window managed_window(harness::x_client &x)
-{
-   Display *display = x.display();
-   for (Window window = x.window(); window != 0 && window != DefaultRootWindow(display);) {
-      XClassHint hint{};
-      if (XGetClassHint(display, window, &hint)) {
-         XFree(hint.res_name);
-         XFree(hint.res_class);
-         return window;
-      }
-      Window root = 0, parent = 0;
-      Window *children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(display, window, &root, &parent, &children, &count))
-         break;
-      if (children)
-         XFree(children);
-      window = parent;
-   }
-   return 0;
-}
-
-// "instance.class" of WM_CLASS, empty when no window holds one.
-std::string window_class(harness::x_client &x)
-{
-   XClassHint hint{};
-   const Window managed = managed_window(x);
-   if (!managed || !XGetClassHint(x.display(), managed, &hint))
-      return "";
-   const std::string found = std::string(hint.res_name) + "." + hint.res_class;
-   XFree(hint.res_name);
-   XFree(hint.res_class);
-   return found;
-}
-
 TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
 {
-   harness::game_driver game;
+   harness::game_driver game(pointer_in_the_middle());
    ASSERT_TRUE(game.wait_for_menu());
-   EXPECT_EQ(window_class(game.x()), "steadyhand.steadyhand");
+   EXPECT_EQ(game.x().window_class(), "steadyhand.steadyhand");
 
    ASSERT_TRUE(game.click(menu_item::help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
@@ -137,8 +62,7 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
    ASSERT_TRUE(game.wait_for_level(2));
-   ASSERT_TRUE(game.lose_level(2));
-   game.go_on();
+   ASSERT_TRUE(game.lose_and_go_on(2));
    ASSERT_TRUE(game.wait_for_level(1));
 
    EXPECT_TRUE(game.escape_to_exit(5.0));
@@ -155,89 +79,49 @@ std::string desktop_entry_value(const std::string &key)
    return "";
 }
 
-// A depth-24 or depth-1 pixmap's pixels, as XGetImage hands them.
-std::vector<unsigned long> pixmap_pixels(Display *display, Pixmap pixmap, int *width, int *height)
-{
-   Window root = 0;
-   int x = 0, y = 0;
-   unsigned int w = 0, h = 0, border = 0, depth = 0;
-   if (!XGetGeometry(display, pixmap, &root, &x, &y, &w, &h, &border, &depth))
-      return {};
-   XImage *image = XGetImage(display, pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
-   if (!image)
-      return {};
-   std::vector<unsigned long> pixels;
-   for (unsigned int row = 0; row < h; ++row)
-      for (unsigned int column = 0; column < w; ++column)
-         pixels.push_back(XGetPixel(image, static_cast<int>(column), static_cast<int>(row)));
-   XDestroyImage(image);
-   *width = static_cast<int>(w);
-   *height = static_cast<int>(h);
-   return pixels;
-}
-
 // The window's close button, on the menu and on a level: the library takes the request and,
 // with no close-button handler installed, does nothing. Under a window manager the request goes
 // through it, as a task bar sends it; on the bare server it goes to the window as a window
 // manager passes it on.
 TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
 {
-   harness::game_driver game;
+   harness::game_driver game(pointer_in_the_middle());
    ASSERT_TRUE(game.wait_for_menu());
-   Display *display = game.x().display();
    // The library declares its protocols on the window it names for the window manager.
-   const Window target = managed_window(game.x());
-   ASSERT_NE(target, 0u) << "no window of the game's has a class";
-   EXPECT_EQ(protocols_of(display, target), std::vector<std::string>{"WM_DELETE_WINDOW"});
-   const auto ask_to_close = [&] {
-      if (manager)
-         harness::ask_window_manager(game.x().display(), game.x().window(), "_NET_CLOSE_WINDOW");
-      else
-         send_close_request(display, target);
-   };
+   ASSERT_NE(game.x().managed_window(), 0u) << "no window of the game's has a class";
+   EXPECT_EQ(game.x().window_protocols(), std::vector<std::string>{"WM_DELETE_WINDOW"});
+   ASSERT_EQ(game.x().window_manager_running(), manager != nullptr)
+      << "whether a window manager runs, which takes the close request";
 
-   ask_to_close();
+   game.x().request_close();
    EXPECT_TRUE(game.still_shows(harness::menu_screen(menu_item::none), "menu_after_close", 1.0));
    ASSERT_TRUE(game.process().running());
    ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
 
-   ask_to_close();
+   game.x().request_close();
    EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_after_close", 1.0));
    ASSERT_TRUE(game.process().running());
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_level(2));
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
-   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
 TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
 {
-   centre_pointer();
-   harness::game_driver game;
+   harness::game_driver game(pointer_in_the_middle());
    ASSERT_TRUE(game.wait_for_menu());
    // Instance and class are the game's own: desktops match window rules on either.
-   EXPECT_EQ(window_class(game.x()), std::string(window_instance_name) + "." + window_class_name);
+   EXPECT_EQ(game.x().window_class(), std::string(window_instance_name) + "." + window_class_name);
    EXPECT_EQ(desktop_entry_value("StartupWMClass"), window_class_name)
       << "the desktop entry's StartupWMClass against the window's class";
 
-   Display *display = game.x().display();
-   XWMHints *hints = XGetWMHints(display, managed_window(game.x()));
-   ASSERT_NE(hints, nullptr) << "the window has no WM_HINTS";
-   const bool has_icon = (hints->flags & IconPixmapHint) && (hints->flags & IconMaskHint);
-   const Pixmap icon = hints->icon_pixmap;
-   const Pixmap mask = hints->icon_mask;
-   XFree(hints);
-   ASSERT_TRUE(has_icon) << "WM_HINTS holds no icon with its mask";
-   int width = 0, height = 0, mask_width = 0, mask_height = 0;
-   const std::vector<unsigned long> colours = pixmap_pixels(display, icon, &width, &height);
-   const std::vector<unsigned long> opaque =
-      pixmap_pixels(display, mask, &mask_width, &mask_height);
-   ASSERT_EQ(width, 48);
-   ASSERT_EQ(height, 48);
-   ASSERT_EQ(mask_width, 48);
-   ASSERT_EQ(mask_height, 48);
+   harness::picture colours, opaque;
+   ASSERT_TRUE(game.x().read_icon(colours, opaque));
+   ASSERT_EQ(colours.width(), 48);
+   ASSERT_EQ(colours.height(), 48);
+   ASSERT_EQ(opaque.width(), 48);
+   ASSERT_EQ(opaque.height(), 48);
 
    // The desktop icon of the same size, drawn from the same drawing; the window icon keeps a
    // pixel opaque from half coverage up.
@@ -253,8 +137,8 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
          const uint32_t argb = reinterpret_cast<const uint32_t *>(data + y * stride)[x];
          const uint32_t alpha = argb >> 24;
          const bool expected_opaque = alpha >= 128;
-         const size_t at = static_cast<size_t>(y) * 48 + x;
-         differing_mask += expected_opaque != (opaque[at] != 0);
+         const bool shown_opaque = opaque.at(x, y) != 0;
+         differing_mask += expected_opaque != shown_opaque;
          const auto straight = [alpha](uint32_t channel) {
             return alpha == 0 ? 0 : std::min<uint32_t>(255, (channel * 255 + alpha / 2) / alpha);
          };
@@ -262,7 +146,7 @@ TEST(WindowIdentity, ClassMatchesTheDesktopEntryAndTheIconIsTheGames)
                       expected_opaque ? straight((argb >> 16) & 255) << 16 |
                                            straight((argb >> 8) & 255) << 8 | straight(argb & 255)
                                       : 0);
-         shown.set(x, y, opaque[at] ? static_cast<uint32_t>(colours[at] & 0xFFFFFF) : 0);
+         shown.set(x, y, shown_opaque ? colours.at(x, y) : 0);
       }
    }
    cairo_surface_destroy(drawn);
@@ -279,28 +163,30 @@ struct way_out {
 
 const way_out ways_out[] = {
    {"the pointer leaves through the bottom edge and stays out",
-    [](harness::game_driver &game, bool) { game.x().move(start_point.x, window_height + 40); }},
+    [](harness::game_driver &game, bool) {
+       game.hand().move({start_point.x, window_height + 40});
+    }},
    // Two quick 15 px moves down from the start pad, round the window outside, and in through
    // the top edge at the finish band: the way a level used to be finished without its path.
    {"two quick moves out, round outside and in through the finish band",
     [](harness::game_driver &game, bool) {
-       game.x().move(start_point.x, start_point.y + 15);
-       game.x().move(start_point.x, window_height);
+       game.hand().move({start_point.x, start_point.y + 15});
+       game.hand().move({start_point.x, window_height});
        harness::sleep_for(0.05);
-       game.x().move(window_width + 20, window_height + 20);
+       game.hand().move({window_width + 20, window_height + 20});
        harness::sleep_for(0.05);
-       game.x().move(window_width + 20, -10);
+       game.hand().move({window_width + 20, -10});
        harness::sleep_for(0.05);
-       game.x().move(start_point.x, -10);
+       game.hand().move({start_point.x, -10});
        harness::sleep_for(0.05);
-       game.x().move(start_point.x, finish_row / 2);
+       game.hand().move({start_point.x, finish_row / 2});
     }},
    // Out through the bottom edge and straight back in beside the path, within two of the
    // library's reads: the line from the path to the point of entry crosses the wall margin.
    {"a quick flick out through the bottom edge and back in elsewhere",
     [](harness::game_driver &game, bool) {
-       game.x().move(start_point.x, window_height + 10);
-       game.x().move(start_point.x + 150, window_height - 5);
+       game.hand().move({start_point.x, window_height + 10});
+       game.hand().move({start_point.x + 150, window_height - 5});
     }},
 };
 
@@ -308,8 +194,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
 {
    for (const way_out &way : ways_out) {
       SCOPED_TRACE(way.name);
-      centre_pointer();
-      harness::game_driver game;
+      harness::game_driver game(pointer_in_the_middle());
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
@@ -323,7 +208,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_again"));
       const harness::point at = game.x().pointer();
       if (at.x < 0 || at.y < 0 || at.x >= window_width || at.y >= window_height)
-         game.x().move(100, 300);
+         game.hand().move({100, 300});
       EXPECT_TRUE(game.wait_for_level(1));
    }
 }
@@ -334,15 +219,15 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
 // failures, when it could not be shown over the pointer or never went.
 struct cover_kind {
    const char *name;
-   std::function<bool(harness::game_driver &, const screen_box &over, bool managed,
+   std::function<bool(harness::game_driver &, const screen_box &over,
                       const std::function<void()> &under_it)>
       show;
 };
 
-bool cover(harness::game_driver &game, const cover_kind &kind, const screen_box &over, bool managed,
+bool cover(harness::game_driver &game, const cover_kind &kind, const screen_box &over,
            const std::function<void()> &under_it)
 {
-   if (!kind.show(game, over, managed, under_it))
+   if (!kind.show(game, over, under_it))
       return false;
    if (harness::wait_until([&] { return harness::pointer_over_game(game.x()); }, 5.0))
       return true;
@@ -365,8 +250,7 @@ bool window_over(harness::game_driver &game, const screen_box &over, bool overri
 const cover_kind cover_kinds[] = {
    // A bubble as a notification daemon shows it, over the resting hand, gone on its own.
    {"a notification bubble",
-    [](harness::game_driver &game, const screen_box &over, bool,
-       const std::function<void()> &under_it) {
+    [](harness::game_driver &game, const screen_box &over, const std::function<void()> &under_it) {
        const harness::point origin = game.x().origin();
        harness::notification_daemon daemon({origin.x + over.left, origin.y + over.top},
                                            over.right - over.left + 1);
@@ -386,37 +270,24 @@ const cover_kind cover_kinds[] = {
        return static_cast<bool>(daemon.wait_for_no_bubble());
     }},
    {"an override-redirect pop-up",
-    [](harness::game_driver &game, const screen_box &over, bool,
-       const std::function<void()> &under_it) { return window_over(game, over, true, under_it); }},
+    [](harness::game_driver &game, const screen_box &over, const std::function<void()> &under_it) {
+       return window_over(game, over, true, under_it);
+    }},
    {"a managed window raised over the game",
-    [](harness::game_driver &game, const screen_box &over, bool,
-       const std::function<void()> &under_it) { return window_over(game, over, false, under_it); }},
+    [](harness::game_driver &game, const screen_box &over, const std::function<void()> &under_it) {
+       return window_over(game, over, false, under_it);
+    }},
    // Minimised through the window manager (unmapped, as one would, on the bare server), then
    // brought back where it was, as a task bar brings it back, the pointer inside the window's
    // area all along.
    {"the game minimised and brought back",
-    [](harness::game_driver &game, const screen_box &, bool managed,
-       const std::function<void()> &under_it) {
-       Display *display = game.x().display();
-       const Window window = managed_window(game.x());
-       const harness::point origin = game.x().origin();
-       if (managed)
-          XIconifyWindow(display, window, DefaultScreen(display));
-       else
-          XUnmapWindow(display, window);
-       XSync(display, False);
-       const bool hidden = harness::wait_until([&] { return !game.x().window_viewable(); }, 3.0);
+    [](harness::game_driver &game, const screen_box &, const std::function<void()> &under_it) {
+       const ::testing::AssertionResult hidden = game.x().minimise();
        if (hidden)
           under_it();
-       if (managed)
-          harness::ask_window_manager(display, window, "_NET_ACTIVE_WINDOW");
-       else
-          XMapRaised(display, window);
-       XSync(display, False);
-       const bool back = harness::wait_until(
-          [&] { return game.x().window_viewable() && game.x().origin() == origin; }, 3.0);
-       EXPECT_TRUE(hidden && back) << "the window was not minimised and brought back to " << origin
-                                   << "; it is at " << game.x().origin();
+       const ::testing::AssertionResult back = game.x().restore();
+       EXPECT_TRUE(hidden) << hidden.message();
+       EXPECT_TRUE(back) << back.message();
        return hidden && back;
     }},
 };
@@ -467,14 +338,6 @@ screen_box around(const std::vector<screen_point> &points, int margin)
            std::min(window_height - 1, box.bottom + margin)};
 }
 
-void walk(harness::game_driver &game, const std::vector<screen_point> &route, size_t from,
-          size_t to)
-{
-   harness::walk_route(
-      game.x(),
-      std::vector<screen_point>(route.begin() + from, route.begin() + std::min(to, route.size())));
-}
-
 // A window over the game is no wall: a hand that rests under it, or walks on along the path
 // under it, finishes the level; only a hand that crossed a wall unseen loses, once it is seen
 // again across it. One game a kind of cover: level 1 rests, level 2 walks, level 3 crosses.
@@ -482,42 +345,42 @@ TEST_P(Desktop, AWindowOverTheGameIsNoWall)
 {
    if (!harness::program_installed("dunst") || !harness::program_installed("notify-send"))
       GTEST_SKIP() << "dunst or notify-send is not installed (scripts/setup.sh deps installs them)";
-   const bool managed = !GetParam().argv.empty();
    for (const cover_kind &kind : cover_kinds) {
       SCOPED_TRACE(kind.name);
-      centre_pointer();
-      harness::game_driver game;
+      harness::game_driver game(pointer_in_the_middle());
       ASSERT_TRUE(game.wait_for_menu());
       ASSERT_TRUE(game.click(menu_item::start));
 
       ASSERT_TRUE(game.wait_for_level(1));
       covered_walk one;
       ASSERT_TRUE(plan_walk(game, 1, one));
-      walk(game, one.route, 0, one.third + 1);
+      ASSERT_TRUE(game.hand().walk(one.route, 0, one.third + 1));
       // Shown for a while, as a pop-up is, over a hand that does not move.
-      ASSERT_TRUE(cover(game, kind, around({one.route[one.third]}, 40), managed,
-                        [] { harness::sleep_for(0.5); }));
-      walk(game, one.route, one.third, one.route.size());
+      ASSERT_TRUE(
+         cover(game, kind, around({one.route[one.third]}, 40), [] { harness::sleep_for(0.5); }));
+      ASSERT_TRUE(game.hand().walk(one.route, one.third, one.route.size()));
       ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1"));
 
       ASSERT_TRUE(game.wait_for_level(2));
       covered_walk two;
       ASSERT_TRUE(plan_walk(game, 2, two));
-      walk(game, two.route, 0, two.third + 1);
+      ASSERT_TRUE(game.hand().walk(two.route, 0, two.third + 1));
       const std::vector<screen_point> covered(two.route.begin() + two.third,
                                               two.route.begin() + two.straight_on + 1);
-      ASSERT_TRUE(cover(game, kind, around(covered, 30), managed,
-                        [&] { walk(game, two.route, two.third, two.straight_on + 1); }));
-      walk(game, two.route, two.straight_on, two.route.size());
+      ASSERT_TRUE(cover(game, kind, around(covered, 30), [&] {
+         EXPECT_TRUE(game.hand().walk(two.route, two.third, two.straight_on + 1));
+      }));
+      ASSERT_TRUE(game.hand().walk(two.route, two.straight_on, two.route.size()));
       ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(2), "banner2"));
 
       ASSERT_TRUE(game.wait_for_level(3));
       covered_walk three;
       ASSERT_TRUE(plan_walk(game, 3, three));
-      walk(game, three.route, 0, three.third + 1);
+      ASSERT_TRUE(game.hand().walk(three.route, 0, three.third + 1));
       const screen_point beyond = three.route[three.across_wall];
-      ASSERT_TRUE(cover(game, kind, around({three.route[three.third], beyond}, 40), managed,
-                        [&] { game.x().move(beyond.x, beyond.y); }));
+      ASSERT_TRUE(cover(game, kind, around({three.route[three.third], beyond}, 40), [&] {
+         game.hand().move({beyond.x, beyond.y});
+      }));
       ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
       EXPECT_TRUE(game.escape_to_exit());
    }

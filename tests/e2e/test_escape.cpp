@@ -73,11 +73,7 @@ TEST(Escape, HeldDuringALevelEndsTheGameWithNoOtherKey)
    ASSERT_TRUE(game.wait_for_level(1));
 
    // The run ends, and the game-over screen takes the same Escape from the key buffer.
-   game.x().key_down(XK_Escape);
-   const bool ended = game.process().wait(5.0).has_value();
-   game.x().key_up(XK_Escape);
-   EXPECT_TRUE(ended) << "the game still ran 5 s after Escape went down";
-   EXPECT_TRUE(game.wait_for_clean_exit(1.0));
+   EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
 }  // namespace

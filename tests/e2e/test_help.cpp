@@ -44,11 +44,11 @@ TEST_F(HelpScreen, BackButtonLightsExactlyWithinItsBoundsAndFollowsThePointer)
       std::ostringstream trace;
       trace << "outside " << c.outside << ", inside " << c.inside;
       SCOPED_TRACE(trace.str());
-      game.steer_to(c.outside.x, c.outside.y);
+      ASSERT_TRUE(game.steer_to(c.outside.x, c.outside.y));
       EXPECT_TRUE(game.wait_for_screen(harness::help_screen(false), "outside"));
-      game.x().move(c.inside.x, c.inside.y);
+      game.hand().move(c.inside);
       EXPECT_TRUE(game.wait_for_screen(harness::help_screen(true), "inside"));
-      game.x().move(c.outside.x, c.outside.y);
+      game.hand().move(c.outside);
       EXPECT_TRUE(game.wait_for_screen(harness::help_screen(false), "outside_again"));
    }
 }

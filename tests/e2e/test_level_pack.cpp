@@ -184,7 +184,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
       ASSERT_TRUE(game.wait_for_level(level));
       // Straight up the pack's column, a pixel a move.
       for (int y = start_point.y; y >= finish_row; --y)
-         game.x().move(start_point.x, y);
+         game.hand().move({start_point.x, y});
    }
 
    // The installed last screen; once its contact line shows, a key ends the game.

@@ -65,9 +65,9 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
             << c.inside;
       SCOPED_TRACE(trace.str());
       ASSERT_TRUE(game->light(c.lit_before));
-      game->steer_to(c.outside.x, c.outside.y);
+      ASSERT_TRUE(game->steer_to(c.outside.x, c.outside.y));
       EXPECT_TRUE(game->still_shows(harness::menu_screen(c.lit_before), "outside"));
-      game->x().move(c.inside.x, c.inside.y);
+      game->hand().move(c.inside);
       EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(c.button), "inside"));
    }
 }
@@ -79,11 +79,11 @@ TEST_F(MenuOfOneGame, HighlightStaysLitUntilAnotherButtonTakesIt)
    const screen_box exit = harness::button_layout(menu_item::exit).area;
    const int x = harness::middle_of(start).x;
    ASSERT_TRUE(game->light(menu_item::start));
-   game->x().move(x, (start.bottom + help.top) / 2);  // straight down into the gap above Help
+   game->hand().move({x, (start.bottom + help.top) / 2});  // straight down into the gap above Help
    EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::start), "gap"));
-   game->x().move(x, harness::middle_of(help).y);
+   game->hand().move({x, harness::middle_of(help).y});
    EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(menu_item::help), "help"));
-   game->x().move(x, exit.bottom + 40);  // below every button
+   game->hand().move({x, exit.bottom + 40});  // below every button
    EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::help), "below"));
 }
 

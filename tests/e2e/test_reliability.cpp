@@ -78,7 +78,7 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
    // Pressed between the Start and Help buttons, and never let go.
-   game.x().button_down();
+   game.hand().button(true);
 
    // Each button the pointer enters counts as clicked while the button is down.
    const screen_point start = harness::middle_of(harness::button_layout(menu_item::start).area);
@@ -100,7 +100,7 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1_held", 2.0));
    ASSERT_TRUE(game.wait_for_level(2));
-   game.x().button_up();
+   game.hand().button(false);
    ASSERT_TRUE(game.fail_level(2));
    EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over"));
 }
@@ -136,7 +136,7 @@ TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsI
 
    // Outside the window the library keeps the last position inside, the start point on the
    // path; the game takes leaving the window for leaving the path.
-   game.x().move(window_width + 100, window_height + 100);
+   game.hand().move({window_width + 100, window_height + 100});
    EXPECT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over_pointer_outside"));
    // Enter from outside the window: the level waits, shown, for the pointer to come in, then
    // puts it on the start point.
@@ -144,7 +144,7 @@ TEST(Reliability, PointerTakenOutsideTheWindowEndsTheLevelAndTheNextStartBringsI
    game.go_on();
    ASSERT_TRUE(game.wait_for_screen(harness::level_screen(1), "level1_pointer_outside"));
    EXPECT_TRUE(game.still_shows(harness::level_screen(1), "level1_waiting", 0.5));
-   game.x().move(100, 300);
+   game.hand().move({100, 300});
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    EXPECT_TRUE(game.wait_for_level(2));

@@ -201,8 +201,7 @@ TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
    case sound_heard::on_game_over:
       ASSERT_TRUE(game.click(menu_item::start));
       ASSERT_TRUE(game.wait_for_level(1));
-      ASSERT_TRUE(game.lose_level(1));
-      game.go_on();
+      ASSERT_TRUE(game.lose_and_go_on(1));
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_TRUE(game.escape_to_exit());
       break;

@@ -1,7 +1,6 @@
 // A long session in one process: 200 runs of level 1, each failed, passed through the game-over
 // screen and resumed, with the program's open files watched throughout. Its memory over the same
 // runs is the memory benchmark's trend, measured there against its goal.
-#include <X11/keysym.h>
 
 #include <sys/types.h>
 
@@ -48,15 +47,12 @@ TEST(ReliabilitySoak, TwoHundredFailedRunsKeepOpenFilesFlat)
    ASSERT_TRUE(game.click(harness::menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
    const pid_t pid = game.process().pid();
-   const harness::picture game_over = harness::game_over_screen();
 
    std::vector<int> files(run_count + 1);
    std::map<std::string, int> files_after_first_run;
    for (int run = 1; run <= run_count; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
-      ASSERT_TRUE(game.fail_level(1));
-      ASSERT_TRUE(game.wait_for_screen(game_over, "game_over"));
-      game.go_on();
+      ASSERT_TRUE(game.lose_and_go_on(1));
       ASSERT_TRUE(game.wait_for_level(1));
       const std::map<std::string, int> targets = open_files(pid);
       files[run] = total(targets);
@@ -69,9 +65,7 @@ TEST(ReliabilitySoak, TwoHundredFailedRunsKeepOpenFilesFlat)
    EXPECT_EQ(open_files(pid), files_after_first_run)
       << "open files by target, after run " << run_count << " against run 1";
 
-   game.x().key_down(XK_Escape);
-   EXPECT_TRUE(game.wait_for_clean_exit(5.0));
-   game.x().key_up(XK_Escape);
+   EXPECT_TRUE(game.escape_to_exit(5.0));
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
    ASSERT_TRUE(game.wait_for_menu());
    ASSERT_TRUE(game.click(menu_item::start));
    ASSERT_TRUE(game.wait_for_level(1));
-   ASSERT_TRUE(game.lose_level(1));
-   game.go_on();
+   ASSERT_TRUE(game.lose_and_go_on(1));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_level(2));

@@ -60,8 +60,7 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
       for (int round = 1; round <= game_overs; ++round) {
          SCOPED_TRACE("game over " + std::to_string(round));
          ASSERT_TRUE(game.wait_for_level(1));
-         ASSERT_TRUE(game.lose_level(1));
-         game.go_on();
+         ASSERT_TRUE(game.lose_and_go_on(1));
       }
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_EQ(lines_of(opens), opens_at_start) << "sound devices opened after start-up:\n"

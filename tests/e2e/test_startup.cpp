@@ -71,11 +71,11 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
           const screen_point exit =
              harness::middle_of(harness::button_layout(harness::menu_item::exit).area);
           game.steer_to(150, exit.y);
-          game.x().button_down();
+          game.hand().button(true);
           harness::sleep_for(0.1);
-          game.x().move(exit.x, exit.y);
+          game.hand().move({exit.x, exit.y});
           game.process().wait(5.0);
-          game.x().button_up();
+          game.hand().button(false);
        }},
    };
    const harness::picture menu = harness::picture::load(menu_file);

@@ -1,30 +1,12 @@
-// Windows of the test's own over the game's, and the window manager's requests, in Xlib.
+// Windows of the test's own over the game's, in Xlib.
 #include "covering_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <string>
-
 #include "process.h"
 
 namespace harness {
-
-void ask_window_manager(Display *display, unsigned long window, const char *message)
-{
-   const bool close = std::string(message) == "_NET_CLOSE_WINDOW";
-   XEvent event{};
-   event.xclient.type = ClientMessage;
-   event.xclient.window = window;
-   event.xclient.message_type = XInternAtom(display, message, False);
-   event.xclient.format = 32;
-   // The source, 2, is a pager's: the player's own act. The two messages name it in turn.
-   event.xclient.data.l[0] = close ? CurrentTime : 2;
-   event.xclient.data.l[1] = close ? 2 : CurrentTime;
-   XSendEvent(display, DefaultRootWindow(display), False,
-              SubstructureRedirectMask | SubstructureNotifyMask, &event);
-   XSync(display, False);
-}
 
 bool pointer_over_game(x_client &x)
 {

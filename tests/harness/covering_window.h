@@ -1,18 +1,12 @@
 // The desktop's own windows over the game's: a window of the test's own laid over it, managed as
-// another program's window is or override-redirect as an on-screen display is; the requests a
-// pager or a task bar sends the window manager; and whether the pointer is over the game again.
+// another program's window is or override-redirect as an on-screen display is; and whether the
+// pointer is over the game again.
 #pragma once
 
 #include "layout.h"
 #include "x_session.h"
 
 namespace harness {
-
-// A request a pager or a task bar sends the window manager about `window`, as the player's own
-// act: "_NET_CLOSE_WINDOW" for the close button, which the window manager passes on to the
-// window as WM_DELETE_WINDOW, or "_NET_ACTIVE_WINDOW", which raises it and brings it back when
-// minimised.
-void ask_window_manager(Display *display, unsigned long window, const char *message);
 
 // Whether the X server has the pointer over the game's own window, with no other window between:
 // a window manager may keep a window's frame on the screen a while after the window has gone.

@@ -14,6 +14,7 @@
 
 #include "level_route.h"
 #include "tool_allegro.h"
+#include "wayland_session.h"
 
 namespace harness {
 
@@ -238,26 +239,79 @@ pointer_sprite library_arrow()
    return arrow;
 }
 
+driver_options on_wayland(wayland_session &desktop)
+{
+   driver_options options;
+   options.pace = wayland_pace;
+   options.desktop = &desktop;
+   options.pointer = pointer_start::output_corner;
+   return options;
+}
+
 game_driver::game_driver() : game_driver(game_process::game_options{}) {}
 
 game_driver::game_driver(game_process::game_options options, game_files files, driver_pace pace)
-    : game_(options), files_(files.folders.empty() ? game_files{{options.working_dir}} : files),
-      pace_(pace)
+    : game_driver(driver_options{options, files, pace})
 {
+}
+
+game_driver::game_driver(const driver_options &options)
+    : files_(options.files.folders.empty() ? game_files{{options.game.working_dir}}
+                                           : options.files),
+      pace_(options.pace), desktop_(options.desktop), hand_(ready_hand(options)),
+      game_(options.game)
+{
+}
+
+std::unique_ptr<hand> game_driver::ready_hand(const driver_options &options)
+{
+   std::unique_ptr<harness::hand> made;
+   if (desktop_) {
+      outlive_display_loss(x_, display_lost_);
+      made = compositor_hand(x_, *desktop_);
+   } else {
+      made = xtest_hand(x_);
+   }
+   switch (options.pointer) {
+   case pointer_start::left_alone:
+      break;
+   case pointer_start::screen_middle:
+      x_.move_screen(x_.screen_width() / 2, x_.screen_height() / 2);
+      break;
+   case pointer_start::output_corner:
+      if (!desktop_)
+         throw std::invalid_argument("the output's corner is a Wayland compositor's");
+      desktop_->pointer_to(output_width - 1, output_height - 1);
+      x_.move_screen(output_width - 1, output_height - 1);
+      break;
+   }
+   return made;
+}
+
+picture game_driver::grab()
+{
+   return desktop_ ? grab_window(x_) : x_.grab();
 }
 
 ::testing::AssertionResult game_driver::wait_for_menu()
 {
-   if (!x_.wait_for_window(pace_.window_s))
+   const ::testing::AssertionResult window = x_.wait_for_window(pace_.window_s);
+   if (display_lost_)
       return ::testing::AssertionFailure()
-             << "the game opened no " << window_width << " x " << window_height << " window in "
-             << pace_.window_s << " s; " << ended_how();
+             << "the compositor dropped its Xwayland before the menu showed; " << ended_how();
+   if (!window)
+      return ::testing::AssertionFailure() << window.message() << "; " << ended_how();
    // Start-up moves the pointer to the window's middle, between the buttons, but the library
    // makes that move only if the pointer is in the window by then, which a window manager on a
    // busy machine may not yet have placed under it. The move goes out before the menu's first
    // frame on the game's one X connection: once the menu shows, it has been made or passed over.
+   // The window's first pictures come late through a compositor: the menu is given as long as
+   // the window.
    const ::testing::AssertionResult menu =
-      wait_for_screen(menu_screen(menu_item::none, files_), "menu");
+      wait_for_screen(menu_screen(menu_item::none, files_), "menu", pace_.window_s);
+   if (display_lost_)
+      return ::testing::AssertionFailure()
+             << "the compositor dropped its Xwayland before the menu showed; " << ended_how();
    if (menu)
       x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return menu;
@@ -266,19 +320,47 @@ game_driver::game_driver(game_process::game_options options, game_files files, d
 ::testing::AssertionResult game_driver::wait_for_screen(const picture &expected,
                                                         const std::string &what, double timeout_s)
 {
+   return wait_for_screen(expected, what, timeout_s,
+                          desktop_ ? sprite_shown::either : sprite_shown::not_drawn);
+}
+
+::testing::AssertionResult game_driver::wait_for_screen(const picture &expected,
+                                                        const std::string &what, double timeout_s,
+                                                        sprite_shown sprite)
+{
    if (timeout_s <= 0)
       timeout_s = pace_.screen_s;
-   picture last;
-   try {
-      if (x_.wait_for_picture(expected, timeout_s, &last))
-         return ::testing::AssertionSuccess();
-   } catch (const std::runtime_error &) {
-      return ::testing::AssertionFailure()
-             << "the window went while waiting for " << what << "; " << ended_how();
-   }
+   const picture pointer =
+      sprite == sprite_shown::not_drawn ? picture() : game_picture(pointer_picture, files_);
+   picture last, with_sprite;
+   std::string unreadable;
+   const auto shown = [&] {
+      try {
+         last = grab();
+         if (sprite != sprite_shown::drawn && last == expected)
+            return true;
+         if (sprite == sprite_shown::not_drawn)
+            return false;
+         const point tip = x_.pointer();
+         with_sprite = expected;
+         draw_masked(with_sprite, pointer, tip.x, tip.y);
+      } catch (const std::runtime_error &e) {
+         unreadable = e.what();
+         return false;
+      }
+      unreadable.clear();
+      return last == with_sprite;
+   };
+   // Reading a window through Xwayland costs the compositor more than a grab costs Xvfb.
+   if (wait_until(shown, timeout_s, desktop_ ? 0.1 : 0.02))
+      return ::testing::AssertionSuccess();
+   if (!unreadable.empty())
+      return ::testing::AssertionFailure() << "expected " << what << ", got no window to read ("
+                                           << unreadable << "); " << ended_how();
    const std::string name =
       current_test_name() + "." + std::to_string(++screens_checked_) + "." + what;
-   return same_picture(last, expected, name) << "\n(" << what << ", waited " << timeout_s << " s)";
+   return same_picture(last, sprite == sprite_shown::drawn ? with_sprite : expected, name)
+          << "\n(" << what << ", waited " << timeout_s << " s)";
 }
 
 ::testing::AssertionResult game_driver::still_shows(const picture &expected,
@@ -287,7 +369,7 @@ game_driver::game_driver(game_process::game_options options, game_files files, d
    sleep_for(settle_s);
    picture shown;
    try {
-      shown = x_.grab();
+      shown = grab();
    } catch (const std::runtime_error &) {
       return ::testing::AssertionFailure()
              << "the window went before " << what << "; " << ended_how();
@@ -297,21 +379,28 @@ game_driver::game_driver(game_process::game_options options, game_files files, d
    return same_picture(shown, expected, name) << "\n(" << what << ")";
 }
 
-void game_driver::steer_to(int x, int y)
+::testing::AssertionResult game_driver::steer_to(int x, int y)
 {
-   // Each leg in an input batch of its own, so the library never merges two legs into one
-   // diagonal jump.
-   x_.move(margin_x, x_.pointer().y);
-   sleep_for(pace_.leg_s);
-   x_.move(margin_x, y);
-   sleep_for(pace_.leg_s);
-   x_.move(x, y);
+   const point at = x_.pointer();
+   const point legs[] = {{margin_x, at.y}, {margin_x, y}, {x, y}};
+   point from = at;
+   for (const point &leg : legs) {
+      // Each leg in an input batch of its own, so the library never merges two legs into one
+      // diagonal jump.
+      if (&leg != legs)
+         sleep_for(pace_.leg_s);
+      hand_->travel(from, leg);
+      from = leg;
+   }
+   return hand_->settle_on({x, y}, "steering to " + std::to_string(x) + ", " + std::to_string(y));
 }
 
 ::testing::AssertionResult game_driver::light_at(screen_point middle, const picture &lit_screen,
                                                  const std::string &what)
 {
-   steer_to(middle.x, middle.y);
+   const ::testing::AssertionResult steered = steer_to(middle.x, middle.y);
+   if (!steered)
+      return steered;
    ::testing::AssertionResult lit = wait_for_screen(lit_screen, what);
    if (!lit) {
       try {
@@ -357,14 +446,14 @@ void game_driver::press_until_answered(const picture &shown)
       if (!game_.running() || !x_.window_viewable())
          return true;
       try {
-         return x_.grab() != shown;
+         return grab() != shown;
       } catch (const std::runtime_error &) {
          return true;  // the window went between the two looks
       }
    };
-   x_.button_down();
+   hand_->button(true);
    wait_until(answered, pace_.screen_s, 0.02);
-   x_.button_up();
+   hand_->button(false);
 }
 
 ::testing::AssertionResult game_driver::wait_for_level(int level)
@@ -373,10 +462,10 @@ void game_driver::press_until_answered(const picture &shown)
       wait_for_screen(level_screen(level, files_), "level" + std::to_string(level));
    if (!shown)
       return shown;
-   if (!x_.wait_for_pointer(start_point.x, start_point.y, pace_.screen_s))
-      return ::testing::AssertionFailure()
-             << "level " << level << " left the pointer at " << x_.pointer()
-             << ", not on the start point (" << start_point.x << ", " << start_point.y << ")";
+   const ::testing::AssertionResult on_start =
+      x_.wait_for_pointer(start_point.x, start_point.y, pace_.screen_s);
+   if (!on_start)
+      return ::testing::AssertionFailure() << "level " << level << ": " << on_start.message();
    x_.wait_for_pointer_still(pace_.still_s, pace_.screen_s);
    return ::testing::AssertionSuccess();
 }
@@ -388,8 +477,7 @@ void game_driver::press_until_answered(const picture &shown)
    if (route.empty())
       return ::testing::AssertionFailure()
              << "level " << level << " has no route to its finish in " << path;
-   walk_route(x_, route);
-   return ::testing::AssertionSuccess();
+   return hand_->walk(route, 0, route.size());
 }
 
 ::testing::AssertionResult game_driver::fail_level(int level)
@@ -397,7 +485,10 @@ void game_driver::press_until_answered(const picture &shown)
    const picture image = game_picture(level_of(level).image_file, files_);
    const uint32_t path_colour = image.at(start_point.x, start_point.y);
    for (int x = start_point.x - 1; x >= 0; --x) {
-      x_.move(x, start_point.y);
+      const ::testing::AssertionResult moved =
+         hand_->step({x + 1, start_point.y}, {x, start_point.y});
+      if (!moved)
+         return moved;
       if (image.at(x, start_point.y) != path_colour)
          return ::testing::AssertionSuccess();
    }
@@ -411,6 +502,30 @@ void game_driver::press_until_answered(const picture &shown)
    if (!failed)
       return failed;
    return wait_for_screen(game_over_screen(), "game_over_level" + std::to_string(level));
+}
+
+::testing::AssertionResult game_driver::lose_and_go_on(int level)
+{
+   const ::testing::AssertionResult lost = lose_level(level);
+   if (lost)
+      go_on();
+   return lost;
+}
+
+::testing::AssertionResult game_driver::finish_by_jump(int level)
+{
+   // Far enough into the band that the row the library reads lies in it.
+   const point band = {start_point.x, finish_row - 8};
+   const picture image = game_picture(level_of(level).image_file, files_);
+   const uint32_t path_colour = image.at(start_point.x, start_point.y);
+   for (int y = start_point.y; y >= band.y; --y)
+      if (image.at(start_point.x, y) != path_colour)
+         return ::testing::AssertionFailure()
+                << "expected level " << level << "'s path straight up from its start point, got "
+                << colour_name(image.at(start_point.x, y)) << " at (" << start_point.x << ", " << y
+                << ")";
+   hand_->move(band);
+   return ::testing::AssertionSuccess();
 }
 
 void game_driver::go_on()

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game_process.h"
+#include "hand.h"
 #include "layout.h"
 #include "picture.h"
 #include "x_session.h"
@@ -57,6 +60,41 @@ struct driver_pace {
 };
 const driver_pace game_pace{5.0, 10.0, 0.03, 0.1};
 const driver_pace valgrind_pace{240.0, 240.0, 0.1, 0.5};
+// A Wayland compositor maps the window and gives Xwayland its first pictures late, more so on a
+// busy machine.
+const driver_pace wayland_pace{5.0, 20.0, 0.03, 0.1};
+
+// Where the hand puts the pointer before the game starts.
+enum class pointer_start {
+   left_alone,
+   // The middle of the screen, where the window opens on a server of the test's own: start-up
+   // moves the pointer to the window's middle only from inside the window.
+   screen_middle,
+   // The far corner of the compositor's output, outside wherever it places the window: a window
+   // that opens under the pointer lights the button beneath it. Xwayland's own pointer, which
+   // the game follows, is put there too: until the compositor gives it a position it stays in
+   // the middle of the screen, which is on Start where KWin places the window, and under load
+   // Start lit before the game's move to the window's middle could take it off.
+   output_corner,
+};
+
+// Whether the game draws its pointer's sprite into the window, its tip on the pointer, as it
+// does where the window system's pointer must stay hidden.
+enum class sprite_shown { not_drawn, drawn, either };
+
+class wayland_session;
+
+struct driver_options {
+   game_process::game_options game;
+   game_files files;  // none: the folder the game starts in
+   driver_pace pace = game_pace;
+   // Whose input the hand is and how the window is read: none, the X server's (XTest, the
+   // screen); a compositor, its own input and the window through its Xwayland.
+   wayland_session *desktop = nullptr;
+   pointer_start pointer = pointer_start::left_alone;
+};
+// The game on `desktop`, played with the compositor's own pointer.
+driver_options on_wayland(wayland_session &desktop);
 
 // --- what the screens should show ---
 
@@ -106,29 +144,38 @@ class game_driver {
    // in) and waited for at `pace`.
    explicit game_driver(game_process::game_options options, game_files files = {},
                         driver_pace pace = game_pace);
+   explicit game_driver(const driver_options &options);
 
    x_client &x() { return x_; }
+   harness::hand &hand() { return *hand_; }
    game_process &process() { return game_; }
    const game_files &files() const { return files_; }
    const driver_pace &pace() const { return pace_; }
+   // The compositor dropped its Xwayland, and with it the game's window and this connection.
+   bool display_lost() const { return display_lost_; }
 
    // The window open, the pointer where start-up left it, and the menu with nothing lit.
    ::testing::AssertionResult wait_for_menu();
 
    // Waits until the window shows exactly `expected`, for `timeout_s` or the pace's screen_s
-   // (0); on a timeout the last grab is saved beside the test's output under `what`, and the
-   // message lists the differing pixels.
+   // (0), with the game's pointer sprite drawn in as `sprite` says (by default not on an X
+   // server, either way on Wayland); on a timeout the last grab is saved beside the test's
+   // output under `what`, and the message lists the differing pixels. A window the compositor
+   // is still mapping cannot be read yet: that is "not shown yet" until the time is up.
    ::testing::AssertionResult wait_for_screen(const picture &expected, const std::string &what,
                                               double timeout_s = 0);
+   ::testing::AssertionResult wait_for_screen(const picture &expected, const std::string &what,
+                                              double timeout_s, sprite_shown sprite);
    // Waits `settle_s`, then checks that the window shows `expected`: for a change that must
    // not happen. A failure is saved as wait_for_screen's is.
    ::testing::AssertionResult still_shows(const picture &expected, const std::string &what,
                                           double settle_s = 0.25);
 
    // Moves the pointer to (x, y) a single axis at a time, through the left margin where no
-   // button lies: the library takes a jump's column and row one after the other, and a
-   // diagonal jump seen half made could land on a button on the way.
-   void steer_to(int x, int y);
+   // button lies, each leg as the hand travels: the library takes a jump's column and row one
+   // after the other, and a diagonal jump seen half made could land on a button on the way.
+   // Then brings it onto (x, y), which a compositor's pointer may have missed.
+   ::testing::AssertionResult steer_to(int x, int y);
    // Steers into the middle of a menu button and waits for its highlight.
    ::testing::AssertionResult light(menu_item button);
    // Lights a menu button, then clicks it.
@@ -145,6 +192,11 @@ class game_driver {
    ::testing::AssertionResult fail_level(int level);
    // Fails the level and waits for the game-over screen.
    ::testing::AssertionResult lose_level(int level);
+   // Loses the level, then answers the game-over screen with go_on.
+   ::testing::AssertionResult lose_and_go_on(int level);
+   // One jump of the row alone from the start point into the finish band, the column kept: for
+   // a level whose path runs straight up from its start point, as a test's own level's does.
+   ::testing::AssertionResult finish_by_jump(int level);
    // Taps Enter, as a player answers the game-over screen ("try again: ENTER") and the last
    // screen, either of which any key answers.
    void go_on();
@@ -168,11 +220,18 @@ class game_driver {
    ::testing::AssertionResult light_at(screen_point middle, const picture &lit_screen,
                                        const std::string &what);
    std::string ended_how();
+   picture grab();
+   // Makes the hand and puts the pointer where the game should find it, before it starts.
+   std::unique_ptr<harness::hand> ready_hand(const driver_options &options);
 
-   game_process game_;
-   x_client x_;
    game_files files_;
    driver_pace pace_;
+   wayland_session *desktop_;
+   // Before the connection, which reports its loss here until it is gone.
+   std::atomic<bool> display_lost_{false};
+   x_client x_;
+   std::unique_ptr<harness::hand> hand_;
+   game_process game_;
    int screens_checked_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "game_folder.h"
 #include "game_process.h"
 #include "game_window.h"
+#include "hand.h"
 #include "install.h"
 #include "level_route.h"
 #include "notification_daemon.h"

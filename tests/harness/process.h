@@ -22,7 +22,8 @@ double seconds_between(steady_clock::time_point a, steady_clock::time_point b);
 
 // Polls `predicate` every `poll_s` seconds until it returns true or `timeout_s` has passed.
 // Returns the last value of the predicate (it is always called at least once, and once more
-// at the deadline).
+// at the deadline). A bool, unlike the named waits built on it: only the caller knows what the
+// predicate stands for and so what to say when it never held.
 bool wait_until(const std::function<bool()> &predicate, double timeout_s, double poll_s = 0.01);
 
 void sleep_for(double seconds);

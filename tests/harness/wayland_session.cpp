@@ -46,8 +46,6 @@ const char *compositor_name(compositor_kind compositor)
 
 namespace {
 
-const int screen_width = 1024;
-const int screen_height = 768;
 const uint32_t left_button = 0x110;  // BTN_LEFT of linux/input-event-codes.h
 const char socket_name[] = "steadyhand-0";
 
@@ -276,8 +274,8 @@ struct wayland_session::impl {
          throw compositor_unavailable("cannot copy " + installed + ": " + ec.message());
       const std::string bus_address = start_bus();
       server = start_in(dir, "kwin",
-                        {copy, "--virtual", "--xwayland", "--width", std::to_string(screen_width),
-                         "--height", std::to_string(screen_height), "--socket", socket_name,
+                        {copy, "--virtual", "--xwayland", "--width", std::to_string(output_width),
+                         "--height", std::to_string(output_height), "--socket", socket_name,
                          "--no-lockscreen"},
                         {{"XDG_RUNTIME_DIR", dir},
                          {"HOME", dir + "/home"},
@@ -398,7 +396,7 @@ struct wayland_session::impl {
       const std::string bus_address = start_bus();
       server = start_in(dir, "mutter",
                         {program, "--wayland", "--headless", "--virtual-monitor",
-                         std::to_string(screen_width) + "x" + std::to_string(screen_height),
+                         std::to_string(output_width) + "x" + std::to_string(output_height),
                          "--wayland-display", socket_name},
                         {{"XDG_RUNTIME_DIR", dir},
                          {"HOME", dir + "/home"},
@@ -569,7 +567,7 @@ void wayland_session::pointer_to(int x, int y)
    case compositor_kind::mutter:
       // Without a screen cast stream mutter takes only relative motion: into the top-left
       // corner, where the screen's edge stops it, then out by (x, y).
-      pointer_by(-2 * screen_width, -2 * screen_height);
+      pointer_by(-2 * output_width, -2 * output_height);
       pointer_by(x, y);
       break;
    }
@@ -648,7 +646,8 @@ picture grab_window(x_client &x, const screen_box &area)
    return out;
 }
 
-bool wait_for_window_picture(x_client &x, const picture &expected, double timeout_s, picture *last)
+::testing::AssertionResult wait_for_window_picture(x_client &x, const picture &expected,
+                                                   double timeout_s, picture *last)
 {
    picture shown;
    const bool seen = wait_until(
@@ -657,9 +656,15 @@ bool wait_for_window_picture(x_client &x, const picture &expected, double timeou
          return shown == expected;
       },
       timeout_s, 0.1);
+   ::testing::AssertionResult result = ::testing::AssertionSuccess();
+   if (!seen)
+      result = ::testing::AssertionFailure()
+               << "expected the window to show the picture within " << timeout_s
+               << " s; the last read differs:\n"
+               << compare_pictures(shown, expected).describe(shown, expected);
    if (last)
       *last = shown;
-   return seen;
+   return result;
 }
 
 }  // namespace harness

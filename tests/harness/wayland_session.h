@@ -20,6 +20,10 @@ namespace harness {
 enum class compositor_kind { kwin, sway, mutter };
 const char *compositor_name(compositor_kind compositor);  // "kwin", "sway", "mutter"
 
+// The output's size, where the compositor takes one.
+inline constexpr int output_width = 1024;
+inline constexpr int output_height = 768;
+
 // The compositor cannot run here; what() says what was tried and what failed.
 struct compositor_unavailable : std::runtime_error {
    using std::runtime_error::runtime_error;
@@ -61,7 +65,7 @@ void outlive_display_loss(x_client &x, std::atomic<bool> &lost);
 // rootless Xwayland keeps no picture of its windows in the root window).
 picture grab_window(x_client &x, const screen_box &area = window_area);
 // Grabs every 20 ms until the window shows `expected`; `last` gets the last grab.
-bool wait_for_window_picture(x_client &x, const picture &expected, double timeout_s,
-                             picture *last = nullptr);
+::testing::AssertionResult wait_for_window_picture(x_client &x, const picture &expected,
+                                                   double timeout_s, picture *last = nullptr);
 
 }  // namespace harness

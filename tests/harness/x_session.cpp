@@ -293,9 +293,12 @@ bool x_client::find_window(int width, int height)
    return found != 0;
 }
 
-bool x_client::wait_for_window(double timeout_s, int width, int height)
+::testing::AssertionResult x_client::wait_for_window(double timeout_s, int width, int height)
 {
-   return wait_until([&] { return find_window(width, height); }, timeout_s, 0.02);
+   if (wait_until([&] { return find_window(width, height); }, timeout_s, 0.02))
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure() << "expected a viewable " << width << " x " << height
+                                        << " window, got none in " << timeout_s << " s";
 }
 
 void x_client::set_window(unsigned long window)
@@ -308,6 +311,183 @@ void x_client::set_window(unsigned long window)
    height_ = attributes.height;
 }
 
+void ask_window_manager(Display *display, unsigned long window, const char *message)
+{
+   const bool close = std::string(message) == "_NET_CLOSE_WINDOW";
+   XEvent event{};
+   event.xclient.type = ClientMessage;
+   event.xclient.window = window;
+   event.xclient.message_type = XInternAtom(display, message, False);
+   event.xclient.format = 32;
+   // The source, 2, is a pager's: the player's own act. The two messages name it in turn.
+   event.xclient.data.l[0] = close ? CurrentTime : 2;
+   event.xclient.data.l[1] = close ? 2 : CurrentTime;
+   XSendEvent(display, DefaultRootWindow(display), False,
+              SubstructureRedirectMask | SubstructureNotifyMask, &event);
+   XSync(display, False);
+}
+
+unsigned long x_client::managed_window()
+{
+   for (Window at = window_; at != 0 && at != DefaultRootWindow(display_);) {
+      XClassHint hint{};
+      if (XGetClassHint(display_, at, &hint)) {
+         XFree(hint.res_name);
+         XFree(hint.res_class);
+         return at;
+      }
+      Window root = 0, parent = 0;
+      Window *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, at, &root, &parent, &children, &count))
+         break;
+      if (children)
+         XFree(children);
+      at = parent;
+   }
+   return 0;
+}
+
+std::string x_client::window_class()
+{
+   XClassHint hint{};
+   const Window managed = managed_window();
+   if (!managed || !XGetClassHint(display_, managed, &hint))
+      return "";
+   const std::string found = std::string(hint.res_name) + "." + hint.res_class;
+   XFree(hint.res_name);
+   XFree(hint.res_class);
+   return found;
+}
+
+std::vector<std::string> x_client::window_protocols()
+{
+   std::vector<std::string> protocols;
+   Atom *atoms = nullptr;
+   int count = 0;
+   const Window managed = managed_window();
+   if (managed && XGetWMProtocols(display_, managed, &atoms, &count)) {
+      for (int i = 0; i < count; ++i) {
+         char *name = XGetAtomName(display_, atoms[i]);
+         protocols.push_back(name);
+         XFree(name);
+      }
+      XFree(atoms);
+   }
+   return protocols;
+}
+
+namespace {
+
+// A depth-24 or depth-1 pixmap's pixels, as XGetImage hands them, each through `colour`.
+picture pixmap_picture(Display *display, Pixmap pixmap, uint32_t (*colour)(unsigned long))
+{
+   Window root = 0;
+   int x = 0, y = 0;
+   unsigned int width = 0, height = 0, border = 0, depth = 0;
+   if (!XGetGeometry(display, pixmap, &root, &x, &y, &width, &height, &border, &depth))
+      return {};
+   XImage *image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+   if (!image)
+      return {};
+   picture out(static_cast<int>(width), static_cast<int>(height));
+   for (int row = 0; row < out.height(); ++row)
+      for (int column = 0; column < out.width(); ++column)
+         out.set(column, row, colour(XGetPixel(image, column, row)));
+   XDestroyImage(image);
+   return out;
+}
+
+}  // namespace
+
+::testing::AssertionResult x_client::read_icon(picture &colours, picture &mask)
+{
+   XWMHints *hints = XGetWMHints(display_, managed_window());
+   if (!hints)
+      return ::testing::AssertionFailure() << "expected WM_HINTS on the window, got none";
+   const bool has_icon = (hints->flags & IconPixmapHint) && (hints->flags & IconMaskHint);
+   const Pixmap icon = hints->icon_pixmap;
+   const Pixmap opaque = hints->icon_mask;
+   XFree(hints);
+   if (!has_icon)
+      return ::testing::AssertionFailure()
+             << "expected an icon with its mask in WM_HINTS, got none";
+   colours = pixmap_picture(
+      display_, icon, [](unsigned long pixel) { return static_cast<uint32_t>(pixel & 0xFFFFFF); });
+   mask = pixmap_picture(display_, opaque, [](unsigned long pixel) {
+      return pixel != 0 ? uint32_t{0xFFFFFF} : uint32_t{0};
+   });
+   return ::testing::AssertionSuccess();
+}
+
+bool x_client::window_manager_running()
+{
+   const std::string selection = "WM_S" + std::to_string(DefaultScreen(display_));
+   return XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False)) != None;
+}
+
+void x_client::request_close()
+{
+   if (window_manager_running()) {
+      ask_window_manager(display_, window_, "_NET_CLOSE_WINDOW");
+      return;
+   }
+   const Window managed = managed_window();
+   XEvent event{};
+   event.xclient.type = ClientMessage;
+   event.xclient.window = managed;
+   event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+   event.xclient.format = 32;
+   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+   event.xclient.data.l[1] = CurrentTime;
+   XSendEvent(display_, managed, False, NoEventMask, &event);
+   XSync(display_, False);
+}
+
+::testing::AssertionResult x_client::minimise(double timeout_s)
+{
+   minimised_at_ = origin();
+   const Window managed = managed_window();
+   if (window_manager_running())
+      XIconifyWindow(display_, managed, DefaultScreen(display_));
+   else
+      XUnmapWindow(display_, managed);
+   XSync(display_, False);
+   // Openbox animates the minimising: the window, already not viewable, is moved on the way and
+   // put back once it is over. Window coordinates count from its place, so a hand that moves
+   // under it meanwhile moves off where it was.
+   if (wait_until([&] { return !window_viewable() && origin() == minimised_at_; }, timeout_s, 0.02))
+      return ::testing::AssertionSuccess();
+   ::testing::AssertionResult failure = ::testing::AssertionFailure()
+                                        << "expected the window minimised at " << minimised_at_
+                                        << ", got it ";
+   if (window_viewable())
+      failure << "still viewable";
+   else
+      failure << "not viewable";
+   return failure << " at " << origin() << " after " << timeout_s << " s";
+}
+
+::testing::AssertionResult x_client::restore(double timeout_s)
+{
+   const Window managed = managed_window();
+   if (window_manager_running())
+      ask_window_manager(display_, managed, "_NET_ACTIVE_WINDOW");
+   else
+      XMapRaised(display_, managed);
+   XSync(display_, False);
+   if (wait_until([&] { return window_viewable() && origin() == minimised_at_; }, timeout_s, 0.02))
+      return ::testing::AssertionSuccess();
+   ::testing::AssertionResult failure = ::testing::AssertionFailure()
+                                        << "expected the window brought back to " << minimised_at_
+                                        << ", got it ";
+   if (window_viewable())
+      failure << "at " << origin();
+   else
+      failure << "not viewable";
+   return failure << " after " << timeout_s << " s";
+}
+
 bool x_client::window_viewable()
 {
    if (!window_)
@@ -318,9 +498,12 @@ bool x_client::window_viewable()
    return attributes.map_state == IsViewable;
 }
 
-bool x_client::wait_for_window_gone(double timeout_s)
+::testing::AssertionResult x_client::wait_for_window_gone(double timeout_s)
 {
-   return wait_until([&] { return !window_viewable(); }, timeout_s, 0.02);
+   if (wait_until([&] { return !window_viewable(); }, timeout_s, 0.02))
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure()
+          << "expected the window gone, got it still viewable after " << timeout_s << " s";
 }
 
 point x_client::origin()
@@ -385,16 +568,27 @@ point x_client::pointer()
    return {p.x - o.x, p.y - o.y};
 }
 
-bool x_client::wait_for_pointer(int x, int y, double timeout_s)
+::testing::AssertionResult x_client::wait_for_pointer(int x, int y, double timeout_s)
 {
-   return wait_until([&] { return pointer() == point{x, y}; }, timeout_s, 0.005);
+   point at;
+   if (wait_until(
+          [&] {
+             at = pointer();
+             return at == point{x, y};
+          },
+          timeout_s, 0.005))
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure()
+          << "expected the pointer at " << point{x, y} << " in the window, got it at " << at
+          << " after " << timeout_s << " s";
 }
 
-bool x_client::wait_for_pointer_still(double quiet_s, double timeout_s)
+::testing::AssertionResult x_client::wait_for_pointer_still(double quiet_s, double timeout_s)
 {
-   point last = pointer_screen();
+   const point first = pointer_screen();
+   point last = first;
    auto since = steady_clock::now();
-   return wait_until(
+   const bool still = wait_until(
       [&] {
          point now = pointer_screen();
          if (now != last) {
@@ -404,6 +598,11 @@ bool x_client::wait_for_pointer_still(double quiet_s, double timeout_s)
          return seconds_between(since, steady_clock::now()) >= quiet_s;
       },
       timeout_s, 0.005);
+   if (still)
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure()
+          << "expected the pointer still for " << quiet_s << " s, got it moving from " << first
+          << " on the screen to " << last << " for " << timeout_s << " s";
 }
 
 void x_client::button_down(int button)
@@ -563,21 +762,29 @@ uint32_t x_client::pixel(int x, int y)
    return failure;
 }
 
-bool x_client::wait_for_picture(const picture &expected, double timeout_s, picture *last)
+::testing::AssertionResult x_client::wait_for_picture(const picture &expected, double timeout_s,
+                                                      picture *last)
 {
    picture grabbed;
-   bool ok = wait_until(
+   const bool ok = wait_until(
       [&] {
          grabbed = grab();
          return grabbed == expected;
       },
       timeout_s, 0.02);
+   ::testing::AssertionResult result = ::testing::AssertionSuccess();
+   if (!ok)
+      result = ::testing::AssertionFailure()
+               << "expected the window to show the picture within " << timeout_s
+               << " s; the last grab differs:\n"
+               << compare_pictures(grabbed, expected).describe(grabbed, expected);
    if (last)
       *last = std::move(grabbed);
-   return ok;
+   return result;
 }
 
-bool x_client::wait_for_stable_screen(double stable_s, double timeout_s, picture *last)
+::testing::AssertionResult x_client::wait_for_stable_screen(double stable_s, double timeout_s,
+                                                            picture *last)
 {
    picture previous = grab();
    auto since = steady_clock::now();
@@ -595,9 +802,15 @@ bool x_client::wait_for_stable_screen(double stable_s, double timeout_s, picture
          break;
       }
    }
+   ::testing::AssertionResult result = ::testing::AssertionSuccess();
+   if (!stable)
+      result = ::testing::AssertionFailure()
+               << "expected the window unchanged for " << stable_s << " s, got it changing for "
+               << timeout_s << " s (unchanged for the last "
+               << seconds_between(since, steady_clock::now()) << " s)";
    if (last)
       *last = std::move(previous);
-   return stable;
+   return result;
 }
 
 cursor_image x_client::cursor()

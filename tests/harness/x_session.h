@@ -19,6 +19,12 @@ typedef struct _XDisplay Display;
 
 namespace harness {
 
+// A request a pager or a task bar sends the window manager about `window`, as the player's own
+// act: "_NET_CLOSE_WINDOW" for the close button, which the window manager passes on to the
+// window as WM_DELETE_WINDOW, or "_NET_ACTIVE_WINDOW", which raises it and brings it back when
+// minimised.
+void ask_window_manager(Display *display, unsigned long window, const char *message);
+
 // Xvfb on a free display (-displayfd), screen 1024x768x24, -nolisten tcp, -noreset.
 // Sets DISPLAY for this process (and so for its children and an in-process Allegro);
 // the destructor restores DISPLAY and stops exactly this Xvfb (SIGTERM, SIGKILL fallback).
@@ -100,20 +106,47 @@ class x_client {
    // Finds a viewable window of exactly width x height, top-level or a child of one
    // (searching the tree from the root, newest first). Returns true if found.
    bool find_window(int width = ::window_width, int height = ::window_height);
-   bool wait_for_window(double timeout_s = 10.0, int width = ::window_width,
-                        int height = ::window_height);
+   // The named waits answer for EXPECT_TRUE: on a timeout the message says what was waited for
+   // and what was seen instead.
+   ::testing::AssertionResult wait_for_window(double timeout_s = 10.0, int width = ::window_width,
+                                              int height = ::window_height);
    bool has_window() const { return window_ != 0; }
    unsigned long window() const { return window_; }  // X Window id, 0 if none
    void set_window(unsigned long window);            // use this window (and remember its size)
    // True while the found window still exists and is viewable.
    bool window_viewable();
-   bool wait_for_window_gone(double timeout_s = 10.0);
+   ::testing::AssertionResult wait_for_window_gone(double timeout_s = 10.0);
    point origin();  // the window's top-left corner in screen coordinates
    int window_width() const { return width_; }
    int window_height() const { return height_; }
    // Gives the window the keyboard focus (XSetInputFocus). Xvfb has no window manager: by
    // default the focus is PointerRoot, i.e. keys go to the window under the pointer.
    void focus();
+
+   // --- the window as the desktop sees it ---
+   // The window that the window manager manages: the one holding WM_CLASS, the window found or
+   // one of its ancestors below the root; 0 when none holds one.
+   unsigned long managed_window();
+   // "instance.class" of its WM_CLASS, empty when no window holds one.
+   std::string window_class();
+   // The names in its WM_PROTOCOLS property.
+   std::vector<std::string> window_protocols();
+   // The icon in its WM_HINTS: the pixmap's colours, and its mask's pixels white where opaque,
+   // black where see-through. Fails, saying which, when the window has no WM_HINTS or they hold
+   // no icon with its mask.
+   ::testing::AssertionResult read_icon(picture &colours, picture &mask);
+   // A window manager runs: it owns the screen's WM_S<n> selection.
+   bool window_manager_running();
+   // The window's close button. With a window manager, the request a task bar sends it, which it
+   // passes on to the window as WM_DELETE_WINDOW; on the bare server, WM_DELETE_WINDOW sent to
+   // the managed window as a window manager passes it on.
+   void request_close();
+   // Minimised through the window manager (unmapped, as one would, on the bare server), and
+   // waited for until no longer viewable and back in its place.
+   ::testing::AssertionResult minimise(double timeout_s = 3.0);
+   // Brought back as a task bar brings it back (mapped raised on the bare server), and waited for
+   // until it is viewable where it was when minimised.
+   ::testing::AssertionResult restore(double timeout_s = 3.0);
 
    // --- pointer (XTest) ---
    void move(int x, int y);         // absolute, window coordinates; synced
@@ -124,13 +157,14 @@ class x_client {
    void glide(int x, int y, int step_px = 4, double step_s = 0.01);
    point pointer();         // window coordinates (XQueryPointer)
    point pointer_screen();  // screen coordinates
-   bool wait_for_pointer(int x, int y, double timeout_s = 2.0);  // window coordinates
+   ::testing::AssertionResult wait_for_pointer(int x, int y,
+                                               double timeout_s = 2.0);  // window coordinates
    // Waits until the pointer has not moved for quiet_s seconds. Allegro warps the real pointer
    // (XWarpPointer, from its background thread, ~0.01-0.15 s late) to its own mouse position:
    // to the window's centre after set_gfx_mode / enable_hardware_cursor / show_mouse, and
    // wherever position_mouse() puts it. A move made before that warp is undone by it, so wait
    // for the pointer to be still (or at the expected spot) before moving it.
-   bool wait_for_pointer_still(double quiet_s = 0.3, double timeout_s = 3.0);
+   ::testing::AssertionResult wait_for_pointer_still(double quiet_s = 0.3, double timeout_s = 3.0);
    void button_down(int button = 1);
    void button_up(int button = 1);
    // Held about as long as a hand holds them: the library takes input in batches about 10 ms
@@ -150,10 +184,11 @@ class x_client {
    ::testing::AssertionResult wait_for_pixel(int x, int y, uint32_t rgb, double timeout_s = 5.0,
                                              int tolerance = 0);
    // Waits until the window shows `expected` (grabbing every 20 ms); `last` gets the last grab.
-   bool wait_for_picture(const picture &expected, double timeout_s = 5.0, picture *last = nullptr);
+   ::testing::AssertionResult wait_for_picture(const picture &expected, double timeout_s = 5.0,
+                                               picture *last = nullptr);
    // Waits until the window's pixels stop changing for `stable_s` seconds.
-   bool wait_for_stable_screen(double stable_s = 0.2, double timeout_s = 5.0,
-                               picture *last = nullptr);
+   ::testing::AssertionResult wait_for_stable_screen(double stable_s = 0.2, double timeout_s = 5.0,
+                                                     picture *last = nullptr);
 
    // --- pointer's picture (XFixes) ---
    cursor_image cursor();
@@ -162,6 +197,7 @@ class x_client {
    picture grab_root(int x, int y, int width, int height);
    Display *display_ = nullptr;
    unsigned long window_ = 0;
+   point minimised_at_;
    int width_ = 0;
    int height_ = 0;
 };

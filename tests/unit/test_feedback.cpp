@@ -237,7 +237,7 @@ TEST_F(Feedback, GameOverShowsItsNoticeWithItsMusicUntilAKey)
 
    harness::recording rec(harness::servers().sound());
    harness::picture shown;
-   bool shown_in_time = false;
+   ::testing::AssertionResult shown_in_time = ::testing::AssertionFailure();
    bool waiting_at_key = false;
    steady_clock::time_point key;
    harness::run_with_hand(
@@ -332,13 +332,13 @@ TEST_F(Feedback, ScaryScreenShowsItsPictureAndScreamThenTheContactAfterFiveSecon
       SCOPED_TRACE(key_while_waiting ? "key pressed during the 5 s" : "key pressed after the line");
       clear_to_color(screen, makecol(0, 0, 0));
       harness::recording rec(harness::servers().sound());
-      bool picture_shown = false;
+      ::testing::AssertionResult picture_shown = ::testing::AssertionFailure();
       steady_clock::time_point picture_at;
       ::testing::AssertionResult scream = ::testing::AssertionFailure();
       double scream_at = 0;
       harness::picture at_four_and_a_half;
       harness::picture last;
-      bool line_shown = false;
+      ::testing::AssertionResult line_shown = ::testing::AssertionFailure();
       steady_clock::time_point line_at;
       bool waiting_after_line = false;
       steady_clock::time_point key;
@@ -410,7 +410,7 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
    EXPECT_LT(jingle_seconds, 1.5);
 
    const harness::picture game_over = harness::game_over_screen();
-   bool game_over_shown = false;
+   ::testing::AssertionResult game_over_shown = ::testing::AssertionFailure();
    harness::run_with_hand(
       run, [] { gameover(); },
       [&](harness::x_client &hand) {
@@ -422,8 +422,8 @@ TEST_F(Feedback, WithoutSoundFilesTheCuesStaySilentButKeepTheirScreensAndPace)
 
    const harness::picture scary_alone = harness::scary_screen(false);
    const harness::picture with_contact = harness::scary_screen(true);
-   bool scary_shown = false;
-   bool contact_shown = false;
+   ::testing::AssertionResult scary_shown = ::testing::AssertionFailure();
+   ::testing::AssertionResult contact_shown = ::testing::AssertionFailure();
    harness::run_with_hand(
       run, [] { scary(); },
       [&](harness::x_client &hand) {

@@ -359,7 +359,8 @@ TEST_F(RunLevel, EscapeComesFirst)
    x.key_down(XK_Escape);
    harness::wait_until([] { return key[KEY_ESC] != 0; }, 2.0);
    const bool finished = run_level(0, pointer_move::taken);
-   const bool pointer_moved = x.wait_for_pointer(start_point.x, start_point.y, 2.0);
+   const ::testing::AssertionResult pointer_moved =
+      x.wait_for_pointer(start_point.x, start_point.y, 2.0);
    x.key_up(XK_Escape);
    EXPECT_FALSE(finished);
    EXPECT_TRUE(pointer_moved);
