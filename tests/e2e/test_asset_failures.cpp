@@ -49,24 +49,52 @@ struct asset_file {
    reach read_at;
 };
 
-const asset_file asset_files[] = {
-   {menu_picture, harm::garbage, reach::start_up},
-   {menu_buttons[0].lit_file, harm::cut_short, reach::start_up},
-   {menu_buttons[1].lit_file, harm::garbage, reach::start_up},
-   {menu_buttons[2].lit_file, harm::cut_short, reach::start_up},
-   {help_picture, harm::cut_short, reach::help_button},
-   {back_button.lit_file, harm::garbage, reach::help_button},
-   {pointer_picture, harm::garbage, reach::start_button},
-   {levels[0].image_file, harm::cut_short, reach::start_button},
-   {levels[1].image_file, harm::garbage, reach::level_2},
-   {levels[2].image_file, harm::cut_short, reach::level_3},
-   {levels[3].image_file, harm::garbage, reach::level_4},
-   {scary_picture, harm::cut_short, reach::scary_screen},
+// Where play must go before the game reads a picture, and how it is broken besides missing:
+// every picture of the catalogue, so a button or level added to the layout is tested too.
+asset_file picture_file(const picture_entry &picture)
+{
+   const harm by_turns = picture.index % 2 ? harm::garbage : harm::cut_short;
+   switch (picture.role) {
+   case picture_role::menu:
+      return {picture.file, harm::garbage, reach::start_up};
+   case picture_role::menu_button:
+      return {picture.file, by_turns, reach::start_up};
+   case picture_role::help:
+      return {picture.file, harm::cut_short, reach::help_button};
+   case picture_role::back_button:
+      return {picture.file, harm::garbage, reach::help_button};
+   case picture_role::pointer:
+      return {picture.file, harm::garbage, reach::start_button};
+   case picture_role::level: {
+      constexpr reach level_reached[] = {reach::start_button, reach::level_2, reach::level_3,
+                                         reach::level_4};
+      static_assert(std::size(level_reached) == level_count, "a reach for each level");
+      return {picture.file, by_turns, level_reached[picture.index]};
+   }
+   case picture_role::last_screen:
+      break;
+   }
+   return {picture.file, harm::cut_short, reach::scary_screen};
+}
+
+const asset_file sound_files_read[] = {
    {level_music_file, harm::cut_short, reach::menu_music},
    {game_over_music_file, harm::garbage, reach::game_over_music},
    {jingle_file, harm::cut_short, reach::jingle},
    {scream_file, harm::garbage, reach::scream},
 };
+
+// Every picture, then every sound.
+std::vector<asset_file> every_file()
+{
+   std::vector<asset_file> files;
+   for (const picture_entry &picture : pictures)
+      files.push_back(picture_file(picture));
+   files.insert(files.end(), std::begin(sound_files_read), std::end(sound_files_read));
+   return files;
+}
+
+const std::vector<asset_file> asset_files = every_file();
 
 struct asset_case {
    asset_file file;
@@ -411,7 +439,7 @@ TEST_P(AssetFailure, GameNamesThePictureOrPlaysOnSilently)
    game_folder folder;
    if (plays_levels(c.file.read_at)) {
       for (int level = 1; level <= 4; ++level) {
-         const std::string file = levels[level - 1].image_file;
+         const std::string file = numbered_level(level).image_file;
          if (file != c.file.path)
             folder.replace(file, bmp_bytes(fixture_level(level)));
       }

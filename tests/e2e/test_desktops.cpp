@@ -308,7 +308,7 @@ struct covered_walk {
                                      covered_walk &walk)
 {
    walk.route = harness::level_file_route(
-      game.files().path(levels[level - 1].image_file), [&](BITMAP *image) {
+      game.files().path(numbered_level(level).image_file), [&](BITMAP *image) {
          std::vector<screen_point> route =
             harness::hand_route(image, start_point, finish_row, label_box);
          walk.third = route.size() / 3;

@@ -82,7 +82,7 @@ void make_pack(const fs::path &folder)
 {
    std::map<fs::path, harness::picture> pictures;
    for (int level = 1; level <= level_count; ++level)
-      pictures[folder / levels[level - 1].image_file] = pack_picture(level);
+      pictures[folder / numbered_level(level).image_file] = pack_picture(level);
    save_pictures(pictures);
 }
 

@@ -26,7 +26,7 @@ const size_t first_steps = 6;
 
 std::vector<screen_point> route_of(int level)
 {
-   return level_file_route(std::string(GAME_DIR "/") + levels[level - 1].image_file);
+   return level_file_route(std::string(GAME_DIR "/") + numbered_level(level).image_file);
 }
 
 class Wayland : public ::testing::TestWithParam<compositor_kind> {

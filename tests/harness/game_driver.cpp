@@ -29,7 +29,7 @@ const level_entry &level_of(int level)
 {
    if (level < 1 || level > level_count)
       throw std::invalid_argument("levels are numbered 1 to " + std::to_string(level_count));
-   return levels[level - 1];
+   return numbered_level(level);
 }
 
 // Where the game writes `text` centred across the window at `row`.

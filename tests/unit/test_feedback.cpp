@@ -221,7 +221,7 @@ TEST_F(Feedback, CompletedBannerChangesOnlyItsBox)
       SCOPED_TRACE("after level " + std::to_string(level));
       blit(background, screen, 0, 0, 0, 0, window_width, window_height);
       ASSERT_TRUE(x.wait_for_picture(before, 2.0));
-      completed(levels[level - 1].banner_red);
+      completed(numbered_level(level).banner_red);
       const harness::picture expected = harness::under_banner(before, level);
       harness::picture shown;
       x.wait_for_picture(expected, 2.0, &shown);
