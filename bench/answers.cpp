@@ -25,7 +25,6 @@ namespace bench {
 
 namespace {
 
-using harness::menu_item;
 using harness::picture;
 using harness::point;
 
@@ -106,7 +105,7 @@ class contender {
   public:
    virtual ~contender() = default;
    virtual harness::x_client &x() = 0;
-   virtual picture menu(menu_item lit) const = 0;
+   virtual picture menu(std::optional<button_action> lit) const = 0;
    virtual picture help() const = 0;
    virtual picture level() const = 0;
    virtual picture over() const = 0;
@@ -115,7 +114,7 @@ class contender {
    virtual point path_spot() const = 0;
    virtual point wall_spot() const = 0;
    // The button lit under the pointer.
-   virtual void light(menu_item button) = 0;
+   virtual void light(button_action button) = 0;
    // From the help screen back to the menu, with Help lit under the pointer.
    virtual void back_from_help() = 0;
    // From the menu into the level, ready for the hand.
@@ -142,13 +141,16 @@ class game_contender : public contender {
       wall_spot_ = {at.x - 1, at.y};
    }
    harness::x_client &x() override { return game_.x(); }
-   picture menu(menu_item lit) const override { return harness::menu_screen(lit); }
+   picture menu(std::optional<button_action> lit) const override
+   {
+      return harness::menu_screen(lit);
+   }
    picture help() const override { return help_; }
    picture level() const override { return level_; }
    picture over() const override { return over_; }
    point path_spot() const override { return path_spot_; }
    point wall_spot() const override { return wall_spot_; }
-   void light(menu_item button) override
+   void light(button_action button) override
    {
       if (!game_.light(button))
          throw std::runtime_error(std::string(harness::button_name(button)) + " did not light");
@@ -157,11 +159,11 @@ class game_contender : public contender {
    {
       if (!game_.click_back())
          throw std::runtime_error("the help screen's back button did not answer a click");
-      light(menu_item::help);
+      light(button_action::open_help);
    }
    void into_level() override
    {
-      if (!game_.click(menu_item::start))
+      if (!game_.click(button_action::play))
          throw std::runtime_error("Start did not answer a click");
       level_again();
    }
@@ -205,11 +207,11 @@ class sdl_contender : public contender {
       wait_for_window(x_, program_, 10.0);
    }
    harness::x_client &x() override { return x_; }
-   picture menu(menu_item lit) const override
+   picture menu(std::optional<button_action> lit) const override
    {
       picture shown = filled(bare_sdl::menu_colour);
-      if (lit != menu_item::none)
-         paint(shown, harness::button_layout(lit).area, bare_sdl::lit_colour);
+      if (lit)
+         paint(shown, harness::button_layout(*lit).area, bare_sdl::lit_colour);
       return shown;
    }
    picture help() const override { return filled(bare_sdl::help_colour); }
@@ -225,7 +227,7 @@ class sdl_contender : public contender {
       return {bare_sdl::wall.left - 1, (bare_sdl::wall.top + bare_sdl::wall.bottom) / 2};
    }
    point wall_spot() const override { return {bare_sdl::wall.left, path_spot().y}; }
-   void light(menu_item button) override
+   void light(button_action button) override
    {
       const screen_point middle = harness::middle_of(harness::button_layout(button).area);
       x_.move(middle.x, middle.y);
@@ -234,11 +236,11 @@ class sdl_contender : public contender {
    void back_from_help() override
    {
       x_.click();
-      shows(menu(menu_item::help), "the menu");
+      shows(menu(button_action::open_help), "the menu");
    }
    void into_level() override
    {
-      light(menu_item::start);
+      light(button_action::play);
       x_.click();
       level_again();
    }
@@ -268,10 +270,10 @@ class sdl_contender : public contender {
 // The pointer jumps between the middles of Start and Help; each jump lights the other.
 void button_lights(contender &c, std::vector<double> &seconds)
 {
-   c.light(menu_item::start);
+   c.light(button_action::play);
    for (int i = 0; i < acts_per_round; ++i) {
-      const menu_item from = i % 2 ? menu_item::help : menu_item::start;
-      const menu_item to = i % 2 ? menu_item::start : menu_item::help;
+      const button_action from = i % 2 ? button_action::open_help : button_action::play;
+      const button_action to = i % 2 ? button_action::play : button_action::open_help;
       const screen_point middle = harness::middle_of(harness::button_layout(to).area);
       c.x().move(middle.x, middle.y);
       seconds.push_back(answer_seconds(c.x(), c.menu(from), c.menu(to),
@@ -282,10 +284,10 @@ void button_lights(contender &c, std::vector<double> &seconds)
 // With Help lit under the pointer, the button goes down; back on the menu, Help is lit again.
 void help_clicks(contender &c, std::vector<double> &seconds)
 {
-   c.light(menu_item::help);
+   c.light(button_action::open_help);
    for (int i = 0; i < acts_per_round; ++i) {
       c.x().button_down();
-      seconds.push_back(answer_seconds(c.x(), c.menu(menu_item::help), c.help(),
+      seconds.push_back(answer_seconds(c.x(), c.menu(button_action::open_help), c.help(),
                                        harness::steady_clock::now(), "a click on Help"));
       c.x().button_up();
       c.back_from_help();
@@ -420,7 +422,7 @@ std::vector<double> sprite_moves()
    x.move_screen(corner.x, corner.y);
    harness::game_process game;
    if (!x.wait_for_window(15.0) ||
-       !harness::wait_for_window_picture(x, harness::menu_screen(menu_item::none), 20.0))
+       !harness::wait_for_window_picture(x, harness::menu_screen(std::nullopt), 20.0))
       throw std::runtime_error("the game's menu did not show under KWin");
 
    // In a hand's short moves under the window to its left margin, up it and across onto Start:
@@ -435,8 +437,8 @@ std::vector<double> sprite_moves()
       }
    };
    const point origin = x.origin();
-   const screen_point start = harness::middle_of(harness::button_layout(menu_item::start).area);
-   const int margin_x = origin.x + harness::button_layout(menu_item::start).area.left / 2;
+   const screen_point start = harness::middle_of(harness::button_layout(button_action::play).area);
+   const int margin_x = origin.x + harness::button_layout(button_action::play).area.left / 2;
    glide({margin_x, corner.y});
    glide({margin_x, origin.y + start.y});
    glide({origin.x + start.x, origin.y + start.y});
@@ -448,11 +450,12 @@ std::vector<double> sprite_moves()
       const point seen = x.pointer();
       desktop.pointer_by(on_start.x - seen.x, on_start.y - seen.y);
    }
-   if (!harness::wait_for_window_picture(x, harness::menu_screen(menu_item::start), 5.0))
+   if (!harness::wait_for_window_picture(x, harness::menu_screen(button_action::play), 5.0))
       throw std::runtime_error("Start did not light under KWin");
    desktop.button(true);
    harness::wait_until(
-      [&] { return harness::grab_window(x) != harness::menu_screen(menu_item::start); }, 5.0, 0.02);
+      [&] { return harness::grab_window(x) != harness::menu_screen(button_action::play); }, 5.0,
+      0.02);
    desktop.button(false);
    if (!harness::wait_until(
           [&] {

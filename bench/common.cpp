@@ -100,7 +100,7 @@ bool start_level_one(harness::game_driver &game)
 {
    harness::x_client &x = game.x();
    const harness::driver_pace &pace = game.pace();
-   return game.wait_for_menu() && game.click(harness::menu_item::start) &&
+   return game.wait_for_menu() && game.click(button_action::play) &&
           x.wait_for_pointer(start_point.x, start_point.y, pace.screen_s) &&
           x.wait_for_pointer_still(pace.still_s, pace.screen_s);
 }

@@ -140,14 +140,14 @@ void cpu_per_screen(report &out, pid_t x_server, bool music)
    // The sound is looked for a moment after the menu shows; the figures are for the menu waiting.
    harness::sleep_for(1.0);
    add_share(out, "menu, pointer still" + how, share_over(pid, x_server, still), still_goal);
-   if (!game.light(harness::menu_item::start))
+   if (!game.light(button_action::play))
       throw std::runtime_error("Start did not light");
    add_share(out, "menu, pointer still on a lit button" + how, share_over(pid, x_server, still),
              still_goal);
-   if (!game.click(harness::menu_item::help))
+   if (!game.click(button_action::open_help))
       throw std::runtime_error("the help screen did not show");
    add_share(out, "help screen, pointer still" + how, share_over(pid, x_server, still), still_goal);
-   if (!game.click_back() || !game.click(harness::menu_item::start) || !game.wait_for_level(1))
+   if (!game.click_back() || !game.click(button_action::play) || !game.wait_for_level(1))
       throw std::runtime_error("level 1 did not start");
    add_share(out, "level, pointer still" + how, share_over(pid, x_server, still), still_goal);
    add_share(out, "level, pointer moving at 125 reports a second" + how,

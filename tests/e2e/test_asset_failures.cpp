@@ -21,7 +21,6 @@ namespace {
 
 using harness::game_driver;
 using harness::game_folder;
-using harness::menu_item;
 using harness::picture;
 using harness::steady_clock;
 
@@ -319,7 +318,8 @@ void expect_named_when_read(game_driver &game, const asset_case &c)
    const reach r = c.file.read_at;
    if (r != reach::start_up) {
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(r == reach::help_button ? menu_item::help : menu_item::start));
+      ASSERT_TRUE(
+         game.click(r == reach::help_button ? button_action::open_help : button_action::play));
    }
    if (r == reach::level_2 || r == reach::level_3 || r == reach::level_4) {
       ASSERT_TRUE(finish_levels(game, 1, r == reach::level_2 ? 1 : r == reach::level_3 ? 2 : 3));
@@ -334,7 +334,7 @@ void expect_named_when_read(game_driver &game, const asset_case &c)
 void expect_black_scary_screen(game_driver &game, const asset_case &c)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(finish_levels(game, 1, 4));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(false), "scary_black", 3.0));
    ASSERT_TRUE(game.wait_for_screen(black_scary_screen(true), "scary_black_contact", 8.0));
@@ -355,7 +355,7 @@ void expect_silent_menu(game_driver &game, harness::recording &heard)
    ASSERT_TRUE(game.wait_for_menu());
    const steady_clock::time_point menu_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(menu_seen, 0.3), after(menu_seen, 1.8), "menu"));
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(game.wait_for_level(2));
@@ -366,7 +366,7 @@ void expect_silent_menu(game_driver &game, harness::recording &heard)
 void expect_silent_game_over(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.lose_level(1));
    const steady_clock::time_point over_seen = steady_clock::now();
@@ -382,7 +382,7 @@ void expect_silent_game_over(game_driver &game, harness::recording &heard)
 void expect_silent_banner(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(finish_levels(game, 1, 1));
    const steady_clock::time_point banner_seen = steady_clock::now();
    EXPECT_TRUE(silent_between(heard, after(banner_seen, 0.3), after(banner_seen, 0.9), "banner"));
@@ -396,7 +396,7 @@ void expect_silent_banner(game_driver &game, harness::recording &heard)
 void expect_silent_scary_screen(game_driver &game, harness::recording &heard)
 {
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(finish_levels(game, 1, 1));
    EXPECT_TRUE(sounds_after(heard, steady_clock::now(), "the jingle"));
    ASSERT_TRUE(finish_levels(game, 2, 4));

@@ -20,8 +20,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
-
 // The game, with the pointer first put where the window opens.
 harness::driver_options pointer_in_the_middle()
 {
@@ -52,12 +50,13 @@ TEST_P(Desktop, EveryScreenIsSeenAsDrawnAndEveryLevelStartsOnItsStartPoint)
    ASSERT_TRUE(game.wait_for_menu());
    EXPECT_EQ(game.x().window_class(), "steadyhand.steadyhand");
 
-   ASSERT_TRUE(game.click(menu_item::help));
+   ASSERT_TRUE(game.click(button_action::open_help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    ASSERT_TRUE(game.click_back());
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_after_help"));
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::menu_screen(button_action::open_help), "menu_after_help"));
 
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.play_level(1));
    ASSERT_TRUE(game.wait_for_screen(harness::banner_screen(1), "banner1", 2.0));
@@ -94,9 +93,9 @@ TEST_P(Desktop, CloseRequestIsIgnoredAndTheGameGoesOn)
       << "whether a window manager runs, which takes the close request";
 
    game.x().request_close();
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(menu_item::none), "menu_after_close", 1.0));
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(std::nullopt), "menu_after_close", 1.0));
    ASSERT_TRUE(game.process().running());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
 
    game.x().request_close();
@@ -196,7 +195,7 @@ TEST_P(Desktop, LeavingTheWindowMidLevelIsLeavingThePath)
       SCOPED_TRACE(way.name);
       harness::game_driver game(pointer_in_the_middle());
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       way.leave(game, !GetParam().argv.empty());
       ASSERT_TRUE(game.wait_for_screen(harness::game_over_screen(), "game_over", 3.0));
@@ -349,7 +348,7 @@ TEST_P(Desktop, AWindowOverTheGameIsNoWall)
       SCOPED_TRACE(kind.name);
       harness::game_driver game(pointer_in_the_middle());
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
 
       ASSERT_TRUE(game.wait_for_level(1));
       covered_walk one;

@@ -12,8 +12,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
-
 TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
 {
    harness::game_driver game;
@@ -31,7 +29,7 @@ TEST(Escape, HeldOnTheMenuEndsTheGameWithoutShowingALevel)
       {"level label", label_box},
       {"game-over words",
        {widest_words.left, game_over_row, widest_words.right, widest_words.bottom}}};
-   const harness::picture menu = harness::menu_screen(menu_item::none);
+   const harness::picture menu = harness::menu_screen(std::nullopt);
    game.x().key_down(XK_Escape);
    int looks = 0;
    bool window_gone = false;
@@ -69,7 +67,7 @@ TEST(Escape, HeldDuringALevelEndsTheGameWithNoOtherKey)
 {
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
 
    // The run ends, and the game-over screen takes the same Escape from the key buffer.

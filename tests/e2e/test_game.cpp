@@ -13,8 +13,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
-
 // The jingle's held note, played at double speed.
 const double jingle_pitch = 2 * 1046.5;
 
@@ -23,7 +21,7 @@ TEST(Game, AllFourLevelsWonEndOnTheScaryScreen)
    harness::recording rec(harness::servers().sound());
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
 
    // Every level but the last ends under its banner.
@@ -73,7 +71,7 @@ TEST(Game, FailedLevelStepsBackOneLevelAndLevelOneStays)
       SCOPED_TRACE(c.name);
       harness::game_driver game;
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));

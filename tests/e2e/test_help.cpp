@@ -9,7 +9,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
 using harness::point;
 
 // The game started and its help screen opened from the menu.
@@ -18,7 +17,7 @@ class HelpScreen : public ::testing::Test {
    void SetUp() override
    {
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::help));
+      ASSERT_TRUE(game.click(button_action::open_help));
       ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    }
 
@@ -58,8 +57,8 @@ TEST_F(HelpScreen, BackClickReturnsToTheMenuWithHelpLit)
    ASSERT_TRUE(game.click_back());
    // The pointer stays on the back button's corner of the window, outside every menu button,
    // so nothing on the menu takes the highlight from Help.
-   EXPECT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu"));
-   EXPECT_TRUE(game.still_shows(harness::menu_screen(menu_item::help), "menu_later"));
+   EXPECT_TRUE(game.wait_for_screen(harness::menu_screen(button_action::open_help), "menu"));
+   EXPECT_TRUE(game.still_shows(harness::menu_screen(button_action::open_help), "menu_later"));
    EXPECT_TRUE(game.process().running());
 }
 

@@ -179,7 +179,7 @@ TEST_F(LevelPack, PlaysAPackOfFourPicturesToTheEnd)
 
    // The installed menu; Start lit, then held until the first level shows.
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(harness::menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    for (int level = 1; level <= level_count; ++level) {
       ASSERT_TRUE(game.wait_for_level(level));
       // Straight up the pack's column, a pixel a move.

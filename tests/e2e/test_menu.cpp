@@ -14,7 +14,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
 using harness::point;
 
 // One game stays on the menu for the tests that only move the pointer over it.
@@ -42,16 +41,17 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
    // first: on the point outside, nothing is drawn, so that highlight stays; one pixel further
    // in, the button's own highlight replaces it.
    struct edge_case {
-      menu_item button;
+      button_action button;
       point outside;
       point inside;
-      menu_item lit_before;
+      button_action lit_before;
    };
-   const menu_item buttons[] = {menu_item::start, menu_item::help, menu_item::exit};
+   const button_action buttons[] = {button_action::play, button_action::open_help,
+                                    button_action::quit};
    std::vector<edge_case> cases;
    for (size_t i = 0; i < std::size(buttons); ++i) {
       const screen_box area = harness::button_layout(buttons[i]).area;
-      const menu_item other = buttons[(i + 1) % std::size(buttons)];
+      const button_action other = buttons[(i + 1) % std::size(buttons)];
       const point top_left = {area.left, area.top};
       const point bottom_right = {area.right, area.bottom};
       cases.push_back({buttons[i], {area.left - 1, area.top}, top_left, other});
@@ -74,17 +74,17 @@ TEST_F(MenuOfOneGame, EachButtonAnswersExactlyWithinItsBounds)
 
 TEST_F(MenuOfOneGame, HighlightStaysLitUntilAnotherButtonTakesIt)
 {
-   const screen_box start = harness::button_layout(menu_item::start).area;
-   const screen_box help = harness::button_layout(menu_item::help).area;
-   const screen_box exit = harness::button_layout(menu_item::exit).area;
+   const screen_box start = harness::button_layout(button_action::play).area;
+   const screen_box help = harness::button_layout(button_action::open_help).area;
+   const screen_box exit = harness::button_layout(button_action::quit).area;
    const int x = harness::middle_of(start).x;
-   ASSERT_TRUE(game->light(menu_item::start));
+   ASSERT_TRUE(game->light(button_action::play));
    game->hand().move({x, (start.bottom + help.top) / 2});  // straight down into the gap above Help
-   EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::start), "gap"));
+   EXPECT_TRUE(game->still_shows(harness::menu_screen(button_action::play), "gap"));
    game->hand().move({x, harness::middle_of(help).y});
-   EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(menu_item::help), "help"));
+   EXPECT_TRUE(game->wait_for_screen(harness::menu_screen(button_action::open_help), "help"));
    game->hand().move({x, exit.bottom + 40});  // below every button
-   EXPECT_TRUE(game->still_shows(harness::menu_screen(menu_item::help), "below"));
+   EXPECT_TRUE(game->still_shows(harness::menu_screen(button_action::open_help), "below"));
 }
 
 TEST(Menu, PointerIsTheLibrarysArrowUntilPlayStartsThenTheGamesSprite)
@@ -109,12 +109,12 @@ TEST(Menu, PointerIsTheLibrarysArrowUntilPlayStartsThenTheGamesSprite)
    };
 
    pointer_is(arrow.image, arrow.xhot, arrow.yhot, "menu");
-   ASSERT_TRUE(game.click(menu_item::help));
+   ASSERT_TRUE(game.click(button_action::open_help));
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
    pointer_is(arrow.image, arrow.xhot, arrow.yhot, "help");
    ASSERT_TRUE(game.click_back());
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_again"));
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(button_action::open_help), "menu_again"));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
    pointer_is(harness::game_picture(pointer_picture), 0, 0, "level1");
 }

@@ -263,7 +263,7 @@ TEST_F(DebianPackage, BuildsPassesLintianAndAutopkgtestInstallsPlaysAndPurges)
 
       // The installed menu, and out through Exit.
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(harness::menu_item::exit));
+      ASSERT_TRUE(game.click(button_action::quit));
       ASSERT_TRUE(game.wait_for_clean_exit());
    }
 

@@ -20,8 +20,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 
 namespace {
 
-using harness::menu_item;
-
 // Letter keys tapped one after another, each held as a player's finger holds it.
 void tap_letters(harness::x_client &x, int count)
 {
@@ -33,7 +31,7 @@ void tap_letters(harness::x_client &x, int count)
 {
    if (::testing::AssertionResult menu = game.wait_for_menu(); !menu)
       return menu;
-   if (::testing::AssertionResult clicked = game.click(menu_item::start); !clicked)
+   if (::testing::AssertionResult clicked = game.click(button_action::play); !clicked)
       return clicked;
    return game.wait_for_level(1);
 }
@@ -81,18 +79,20 @@ TEST(Reliability, LeftButtonHeldAcrossTheMenuAndIntoPlay)
    game.hand().button(true);
 
    // Each button the pointer enters counts as clicked while the button is down.
-   const screen_point start = harness::middle_of(harness::button_layout(menu_item::start).area);
-   const screen_point help = harness::middle_of(harness::button_layout(menu_item::help).area);
+   const screen_point start = harness::middle_of(harness::button_layout(button_action::play).area);
+   const screen_point help =
+      harness::middle_of(harness::button_layout(button_action::open_help).area);
    const screen_point back = harness::middle_of(back_button.area);
    game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_held"));
    game.steer_to(back.x, back.y);
    // The menu is drawn anew only for a button under the pointer, so Help stays lit.
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_after_back"));
+   ASSERT_TRUE(
+      game.wait_for_screen(harness::menu_screen(button_action::open_help), "menu_after_back"));
    game.steer_to(help.x, help.y);
    ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help_opened_again"));
    game.steer_to(back.x, back.y);
-   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(menu_item::help), "menu_again"));
+   ASSERT_TRUE(game.wait_for_screen(harness::menu_screen(button_action::open_help), "menu_again"));
    game.steer_to(start.x, start.y);
    ASSERT_TRUE(game.wait_for_level(1));
 

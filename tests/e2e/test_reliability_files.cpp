@@ -22,7 +22,6 @@ namespace {
 
 using harness::game_driver;
 using harness::game_folder;
-using harness::menu_item;
 
 void make_named_pipe(const game_folder &folder, const std::string &file)
 {
@@ -136,8 +135,8 @@ TEST_P(UnusablePicture, IsNamedWithItsReasonAndEndsTheGame)
             return;
       }
       // The click holds until the screen changes or the game ends; which it is, is checked below.
-      static_cast<void>(
-         game.click(c.needed == picture_needed::on_help ? menu_item::help : menu_item::start));
+      static_cast<void>(game.click(c.needed == picture_needed::on_help ? button_action::open_help
+                                                                       : button_action::play));
    }
    const std::optional<harness::exit_status> status = game.process().wait(10.0);
    ASSERT_TRUE(status) << "still running 10 s after it needed " << c.file;
@@ -194,19 +193,19 @@ TEST_P(UnusableSound, IsSilenceAndPlayGoesOn)
    ASSERT_TRUE(game.wait_for_menu());
    switch (c.heard) {
    case sound_heard::on_the_menu:
-      ASSERT_TRUE(game.light(menu_item::help));
-      ASSERT_TRUE(game.click(menu_item::exit));
+      ASSERT_TRUE(game.light(button_action::open_help));
+      ASSERT_TRUE(game.click(button_action::quit));
       EXPECT_TRUE(game.wait_for_clean_exit(10.0));
       break;
    case sound_heard::on_game_over:
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_and_go_on(1));
       ASSERT_TRUE(game.wait_for_level(1));
       EXPECT_TRUE(game.escape_to_exit());
       break;
    case sound_heard::after_level_1:
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.play_level(1));
       ASSERT_TRUE(game.wait_for_level(2));

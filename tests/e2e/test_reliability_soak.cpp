@@ -44,7 +44,7 @@ TEST(ReliabilitySoak, TwoHundredFailedRunsKeepOpenFilesFlat)
 {
    harness::game_driver game;
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(harness::menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
    const pid_t pid = game.process().pid();
 

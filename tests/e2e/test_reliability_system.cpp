@@ -15,7 +15,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::yes);
 namespace {
 
 using harness::game_driver;
-using harness::menu_item;
 
 TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
 {
@@ -33,7 +32,7 @@ TEST(System, ClosedStandardStreamsLeaveTheGameAnswering)
       options.closed_streams = c.closed;
       game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_level(1));
       EXPECT_TRUE(game.escape_to_exit());
@@ -53,7 +52,7 @@ TEST(System, NoSoundDeviceIsPlayedThroughInSilenceWithoutAWord)
 
    // Every cue plays into silence: the menu's music, the game-over music, the jingle.
    ASSERT_TRUE(game.wait_for_menu());
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
    ASSERT_TRUE(game.wait_for_level(1));
    ASSERT_TRUE(game.lose_and_go_on(1));
    ASSERT_TRUE(game.wait_for_level(1));
@@ -88,7 +87,7 @@ TEST(System, LosingTheDisplayEndsTheGameWithOneLine)
       game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
       if (c.screen != screen_up::menu) {
-         ASSERT_TRUE(game.click(menu_item::start));
+         ASSERT_TRUE(game.click(button_action::play));
          ASSERT_TRUE(game.wait_for_level(1));
       }
       if (c.screen == screen_up::game_over) {

@@ -64,14 +64,13 @@ TEST(ReliabilityValgrind, ScriptedSessionLosesNoMemory)
 {
    const std::string log_path =
       harness::output_path(harness::current_test_name() + ".valgrind.log");
-   using harness::menu_item;
    {
       harness::game_driver game(harness::under_valgrind(log_path), {}, harness::valgrind_pace);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(menu_item::help));
+      ASSERT_TRUE(game.click(button_action::open_help));
       ASSERT_TRUE(game.wait_for_screen(harness::help_screen(false), "help"));
       ASSERT_TRUE(game.click_back());
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
 
       ASSERT_TRUE(game.wait_for_level(1));
       ASSERT_TRUE(game.lose_and_go_on(1));

@@ -34,13 +34,13 @@ const int tries = 5;
    case screen_reached::menu:
       return ::testing::AssertionSuccess();
    case screen_reached::help:
-      return game.click(harness::menu_item::help);
+      return game.click(button_action::open_help);
    case screen_reached::level:
-      if (::testing::AssertionResult started = game.click(harness::menu_item::start); !started)
+      if (::testing::AssertionResult started = game.click(button_action::play); !started)
          return started;
       return game.wait_for_level(1);
    case screen_reached::game_over:
-      if (::testing::AssertionResult started = game.click(harness::menu_item::start); !started)
+      if (::testing::AssertionResult started = game.click(button_action::play); !started)
          return started;
       if (::testing::AssertionResult level = game.wait_for_level(1); !level)
          return level;

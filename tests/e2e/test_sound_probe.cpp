@@ -14,7 +14,6 @@ STEADYHAND_TEST_SERVERS(harness::with_sound::no);
 namespace {
 
 using harness::game_driver;
-using harness::menu_item;
 
 int lines_of(const std::string &path)
 {
@@ -53,10 +52,10 @@ TEST(SoundProbe, SlowDevicesAreTriedOnceAndNoGameOverEndsTheGame)
       // button shows the menu's loop, after it.
       ASSERT_TRUE(harness::wait_until([&] { return lines_of(opens) > 0; }, 20.0))
          << "no sound device was opened through the slow open";
-      ASSERT_TRUE(game.light(menu_item::start));
+      ASSERT_TRUE(game.light(button_action::play));
       const int opens_at_start = lines_of(opens);
       ASSERT_GT(opens_at_start, 0) << "no sound device was opened through the slow open";
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       for (int round = 1; round <= game_overs; ++round) {
          SCOPED_TRACE("game over " + std::to_string(round));
          ASSERT_TRUE(game.wait_for_level(1));

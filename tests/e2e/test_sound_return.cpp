@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::game_driver;
-using harness::menu_item;
 using harness::steady_clock;
 
 const double quiet = 0.003;  // RMS of what counts as silence; the null sink is exactly 0
@@ -68,7 +67,7 @@ TEST(SoundReturn, MusicIsHeardAgainOnTheLevelAfterTheServerCameBack)
          ASSERT_TRUE(game.wait_for_menu());
          ASSERT_TRUE(rec.wait_for_sound(0.02, 3.0)) << "no menu music on the first server";
       }
-      ASSERT_TRUE(game.click(menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       ASSERT_TRUE(game.wait_for_level(1));
       server->stop();
       server.reset();

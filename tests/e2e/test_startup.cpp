@@ -51,7 +51,7 @@ const std::string menu_file = std::string(GAME_DIR "/") + menu_picture;
 TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
 {
    const auto click_exit = [](harness::game_driver &game) {
-      ASSERT_TRUE(game.click(harness::menu_item::exit));
+      ASSERT_TRUE(game.click(button_action::quit));
    };
    struct start_case {
       const char *name;
@@ -69,7 +69,7 @@ TEST(Startup, OpensTheMenuInAWindowOfExactlyTheGamesSizeAndEndsByItsExitButton)
        {},
        [](harness::game_driver &game) {
           const screen_point exit =
-             harness::middle_of(harness::button_layout(harness::menu_item::exit).area);
+             harness::middle_of(harness::button_layout(button_action::quit).area);
           game.steer_to(150, exit.y);
           game.hand().button(true);
           harness::sleep_for(0.1);
@@ -112,8 +112,8 @@ TEST(Startup, MenuOpensWithNothingLitWhereverThePointerRested)
    const int tries = 4;
    const std::vector<harness::child_process> busy = harness::keep_cores_busy(harness::core_count());
    harness::x_client hand;
-   for (const harness::menu_item button :
-        {harness::menu_item::start, harness::menu_item::help, harness::menu_item::exit}) {
+   for (const button_action button :
+        {button_action::play, button_action::open_help, button_action::quit}) {
       const screen_point rest = harness::middle_of(harness::button_layout(button).area);
       for (int attempt = 1; attempt <= tries; ++attempt) {
          SCOPED_TRACE(std::string("resting on ") + harness::button_name(button) + ", try " +

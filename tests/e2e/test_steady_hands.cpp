@@ -79,7 +79,7 @@ TEST(SteadyHands, AHandThatKeepsToThePathFinishesEveryLevel)
       options.working_dir = folder.path();
       harness::game_driver game(options);
       ASSERT_TRUE(game.wait_for_menu());
-      ASSERT_TRUE(game.click(harness::menu_item::start));
+      ASSERT_TRUE(game.click(button_action::play));
       for (int level = 1; level <= level_count; ++level) {
          ASSERT_TRUE(
             game.wait_for_screen(screens[level - 1], "level" + std::to_string(level), 20.0));

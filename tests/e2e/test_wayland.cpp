@@ -17,7 +17,6 @@ namespace {
 using harness::level_file_route;
 
 using harness::compositor_kind;
-using harness::menu_item;
 using harness::point;
 using harness::sprite_shown;
 
@@ -139,7 +138,7 @@ TEST_P(Wayland, LevelsStartOnTheStartPointAndOnlyWallsEndATry)
    // Start is clicked with the compositor's own pointer, brought from its corner in a hand's
    // short moves: under the window to the left margin, up it and across onto Start. Start is
    // judged once Xwayland has the pointer on it.
-   ASSERT_TRUE(game.click(menu_item::start));
+   ASSERT_TRUE(game.click(button_action::play));
 
    ASSERT_TRUE(level_goes_on(1, level1));
    ASSERT_TRUE(game.hand().walk(level1, first_steps + 1, level1.size()));

@@ -45,16 +45,12 @@ void draw_centred(picture &onto, const std::string &text, int row, uint32_t fg, 
 
 }  // namespace
 
-const menu_button &button_layout(menu_item button)
+const menu_button &button_layout(button_action button)
 {
-   const button_action action = button == menu_item::start  ? button_action::play
-                                : button == menu_item::help ? button_action::open_help
-                                : button == menu_item::exit ? button_action::quit
-                                                            : button_action::back;
    for (const menu_button &place : menu_buttons)
-      if (place.action == action)
+      if (place.action == button)
          return place;
-   throw std::invalid_argument("no such menu button");
+   throw std::invalid_argument("no menu button has that action");
 }
 
 screen_point middle_of(const screen_box &box)
@@ -62,9 +58,9 @@ screen_point middle_of(const screen_box &box)
    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }
 
-const char *button_name(menu_item button)
+const char *button_name(button_action button)
 {
-   return button == menu_item::none ? "none" : button_layout(button).label;
+   return button_layout(button).label;
 }
 
 std::string game_files::path(const std::string &file) const
@@ -149,11 +145,11 @@ void draw_text(picture &onto, const std::string &text, int x, int y, uint32_t fg
             onto.set(x + gx, y + gy, drawn.at(gx, gy));
 }
 
-picture menu_screen(menu_item lit, const game_files &files)
+picture menu_screen(std::optional<button_action> lit, const game_files &files)
 {
    picture screen = game_picture(menu_picture, files);
-   if (lit != menu_item::none) {
-      const menu_button &place = button_layout(lit);
+   if (lit) {
+      const menu_button &place = button_layout(*lit);
       draw_masked(screen, game_picture(place.lit_file, files), place.sprite_corner.x,
                   place.sprite_corner.y);
    }
@@ -308,7 +304,7 @@ picture game_driver::grab()
    // The window's first pictures come late through a compositor: the menu is given as long as
    // the window.
    const ::testing::AssertionResult menu =
-      wait_for_screen(menu_screen(menu_item::none, files_), "menu", pace_.window_s);
+      wait_for_screen(menu_screen(std::nullopt, files_), "menu", pace_.window_s);
    if (display_lost_)
       return ::testing::AssertionFailure()
              << "the compositor dropped its Xwayland before the menu showed; " << ended_how();
@@ -413,13 +409,13 @@ picture game_driver::grab()
    return lit;
 }
 
-::testing::AssertionResult game_driver::light(menu_item button)
+::testing::AssertionResult game_driver::light(button_action button)
 {
    return light_at(middle_of(button_layout(button).area), menu_screen(button, files_),
                    std::string("menu_") + button_name(button) + "_lit");
 }
 
-::testing::AssertionResult game_driver::click(menu_item button)
+::testing::AssertionResult game_driver::click(button_action button)
 {
    const ::testing::AssertionResult lit = light(button);
    if (lit)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,9 @@
 
 namespace harness {
 
-enum class menu_item { none, start, help, exit };
-const char *button_name(menu_item button);  // "Start", "Help", "Exit" or "none"
-// Where the game puts a menu button; throws for none.
-const menu_button &button_layout(menu_item button);
+const char *button_name(button_action button);  // the button's label: "Start", "Help" or "Exit"
+// Where the game puts the menu button of `button`; throws for the help screen's back.
+const menu_button &button_layout(button_action button);
 screen_point middle_of(const screen_box &box);
 // Where start-up puts the pointer: between the buttons.
 inline point window_middle()
@@ -106,7 +106,8 @@ void draw_masked(picture &onto, const picture &sprite, int x, int y);
 // Writes `text` in the library's 8x8 font, each glyph cell `fg` on `bg`, from (x, y) rightwards.
 void draw_text(picture &onto, const std::string &text, int x, int y, uint32_t fg, uint32_t bg);
 
-picture menu_screen(menu_item lit, const game_files &files = built_files());
+// The menu with the button of `lit` lit, or none (std::nullopt).
+picture menu_screen(std::optional<button_action> lit, const game_files &files = built_files());
 picture help_screen(bool back_lit, const game_files &files = built_files());
 // `image` as the game shows it as level `level`: "LEVEL n" written into the label box.
 picture labelled_level(picture image, int level);
@@ -177,9 +178,9 @@ class game_driver {
    // Then brings it onto (x, y), which a compositor's pointer may have missed.
    ::testing::AssertionResult steer_to(int x, int y);
    // Steers into the middle of a menu button and waits for its highlight.
-   ::testing::AssertionResult light(menu_item button);
+   ::testing::AssertionResult light(button_action button);
    // Lights a menu button, then clicks it.
-   ::testing::AssertionResult click(menu_item button);
+   ::testing::AssertionResult click(button_action button);
    // The same for the help screen's back button.
    ::testing::AssertionResult light_back();
    ::testing::AssertionResult click_back();

@@ -30,15 +30,14 @@ int main(int argc, char **argv)
    harness::game_driver game;
    const auto save = [&](const char *name) { game.x().grab().save_png(out + "/" + name); };
 
-   using harness::menu_item;
-   if (!done(game.wait_for_menu()) || !done(game.light(menu_item::start)))
+   if (!done(game.wait_for_menu()) || !done(game.light(button_action::play)))
       return 1;
    save("menu.png");
-   if (!done(game.click(menu_item::help)) ||
+   if (!done(game.click(button_action::open_help)) ||
        !done(game.wait_for_screen(harness::help_screen(false), "help")))
       return 1;
    save("help.png");
-   if (!done(game.click_back()) || !done(game.click(menu_item::start)))
+   if (!done(game.click_back()) || !done(game.click(button_action::play)))
       return 1;
    for (int level = 1; level < level_count; ++level) {
       if (!done(game.wait_for_level(level)))
