@@ -1,6 +1,7 @@
 // A headless Wayland compositor with its Xwayland, started and stopped for a test.
 #include "wayland_session.h"
 
+#include "session_bus.h"
 #include "temp_folder.h"
 
 #include <X11/Xlib.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -190,7 +192,7 @@ struct wayland_session::impl {
    compositor_kind compositor;
    std::string dir;
    std::string display_name;
-   child_process bus;
+   std::unique_ptr<session_bus> bus;
    child_process server;
    scoped_env env;
 
@@ -217,8 +219,7 @@ struct wayland_session::impl {
       env.restore();
       if (server.started())
          server.stop(SIGTERM, 5.0);
-      if (bus.started())
-         bus.stop(SIGTERM, 2.0);
+      bus.reset();
       if (!dir.empty()) {
          std::error_code ignored;
          fs::remove_all(dir, ignored);
@@ -245,18 +246,17 @@ struct wayland_session::impl {
              fs::exists(path);
    }
 
-   // A private session bus, so the compositor's names and its D-Bus input reach no other desktop.
+   // A private session bus, so the compositor's names and its D-Bus input reach no other
+   // desktop; like a desktop's, it starts the services the compositor asks for.
    std::string start_bus()
    {
-      const std::string program = require_program("dbus-daemon", "dbus");
-      const std::string address = "unix:path=" + dir + "/bus";
-      bus = start_in(dir, "dbus",
-                     {program, "--session", "--nofork", "--nopidfile", "--address=" + address}, {});
-      if (!wait_until([&] { return fs::exists(dir + "/bus") || !bus.running(); }, 10.0, 0.02) ||
-          !fs::exists(dir + "/bus"))
-         throw compositor_unavailable("the session bus did not start: " +
-                                      read_file(dir + "/dbus.log"));
-      return address;
+      require_program("dbus-daemon", "dbus");
+      try {
+         bus = std::make_unique<session_bus>(dir, session_bus::bus_options{true, {}, {}, 15.0});
+      } catch (const std::runtime_error &e) {
+         throw compositor_unavailable(std::string("the session bus did not start: ") + e.what());
+      }
+      return bus->address();
    }
 
    void start_kwin()
