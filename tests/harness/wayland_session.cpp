@@ -649,22 +649,7 @@ picture grab_window(x_client &x, const screen_box &area)
 ::testing::AssertionResult wait_for_window_picture(x_client &x, const picture &expected,
                                                    double timeout_s, picture *last)
 {
-   picture shown;
-   const bool seen = wait_until(
-      [&] {
-         shown = grab_window(x);
-         return shown == expected;
-      },
-      timeout_s, 0.1);
-   ::testing::AssertionResult result = ::testing::AssertionSuccess();
-   if (!seen)
-      result = ::testing::AssertionFailure()
-               << "expected the window to show the picture within " << timeout_s
-               << " s; the last read differs:\n"
-               << compare_pictures(shown, expected).describe(shown, expected);
-   if (last)
-      *last = shown;
-   return result;
+   return wait_for_read_picture([&] { return grab_window(x); }, expected, timeout_s, 0.1, last);
 }
 
 }  // namespace harness

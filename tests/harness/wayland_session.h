@@ -64,7 +64,7 @@ void outlive_display_loss(x_client &x, std::atomic<bool> &lost);
 // The game's window, or `area` of it, read through Xwayland (XGetImage on the window itself: a
 // rootless Xwayland keeps no picture of its windows in the root window).
 picture grab_window(x_client &x, const screen_box &area = window_area);
-// Grabs every 20 ms until the window shows `expected`; `last` gets the last grab.
+// Reads every 100 ms until the window shows `expected`; `last` gets the last read.
 ::testing::AssertionResult wait_for_window_picture(x_client &x, const picture &expected,
                                                    double timeout_s, picture *last = nullptr);
 

@@ -762,25 +762,32 @@ uint32_t x_client::pixel(int x, int y)
    return failure;
 }
 
+::testing::AssertionResult wait_for_read_picture(const std::function<picture()> &read,
+                                                 const picture &expected, double timeout_s,
+                                                 double poll_s, picture *last)
+{
+   picture shown;
+   const bool seen = wait_until(
+      [&] {
+         shown = read();
+         return shown == expected;
+      },
+      timeout_s, poll_s);
+   ::testing::AssertionResult result = ::testing::AssertionSuccess();
+   if (!seen)
+      result = ::testing::AssertionFailure()
+               << "expected the window to show the picture within " << timeout_s
+               << " s; the last read differs:\n"
+               << compare_pictures(shown, expected).describe(shown, expected);
+   if (last)
+      *last = std::move(shown);
+   return result;
+}
+
 ::testing::AssertionResult x_client::wait_for_picture(const picture &expected, double timeout_s,
                                                       picture *last)
 {
-   picture grabbed;
-   const bool ok = wait_until(
-      [&] {
-         grabbed = grab();
-         return grabbed == expected;
-      },
-      timeout_s, 0.02);
-   ::testing::AssertionResult result = ::testing::AssertionSuccess();
-   if (!ok)
-      result = ::testing::AssertionFailure()
-               << "expected the window to show the picture within " << timeout_s
-               << " s; the last grab differs:\n"
-               << compare_pictures(grabbed, expected).describe(grabbed, expected);
-   if (last)
-      *last = std::move(grabbed);
-   return result;
+   return wait_for_read_picture([this] { return grab(); }, expected, timeout_s, 0.02, last);
 }
 
 ::testing::AssertionResult x_client::wait_for_stable_screen(double stable_s, double timeout_s,

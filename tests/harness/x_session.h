@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ struct cursor_image {
 // One Xlib connection to the test's X server (DISPLAY by default).
 // Window coordinates are relative to the game window's top-left corner, as found by
 // find_window / wait_for_window; screen coordinates are the root window's.
+// Reads the window with `read` every `poll_s` until it shows `expected`; the failure says how the
+// last read differs, and `last` gets it.
+::testing::AssertionResult wait_for_read_picture(const std::function<picture()> &read,
+                                                 const picture &expected, double timeout_s,
+                                                 double poll_s, picture *last = nullptr);
+
 class x_client {
   public:
    explicit x_client(const std::string &display_name = "");  // throws if it cannot connect
