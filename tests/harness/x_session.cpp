@@ -447,6 +447,7 @@ void x_client::request_close()
 ::testing::AssertionResult x_client::minimise(double timeout_s)
 {
    minimised_at_ = origin();
+   minimised_ = true;
    const Window managed = managed_window();
    if (window_manager_running())
       XIconifyWindow(display_, managed, DefaultScreen(display_));
@@ -470,6 +471,7 @@ void x_client::request_close()
 
 ::testing::AssertionResult x_client::restore(double timeout_s)
 {
+   minimised_ = false;
    const Window managed = managed_window();
    if (window_manager_running())
       ask_window_manager(display_, managed, "_NET_ACTIVE_WINDOW");
@@ -533,7 +535,7 @@ void x_client::move_screen(int x, int y)
 
 void x_client::move(int x, int y)
 {
-   point o = origin();
+   const point o = minimised_ ? minimised_at_ : origin();
    move_screen(o.x + x, o.y + y);
 }
 
@@ -564,7 +566,7 @@ point x_client::pointer_screen()
 point x_client::pointer()
 {
    point p = pointer_screen();
-   point o = origin();
+   const point o = minimised_ ? minimised_at_ : origin();
    return {p.x - o.x, p.y - o.y};
 }
 

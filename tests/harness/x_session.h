@@ -149,7 +149,9 @@ class x_client {
    // the managed window as a window manager passes it on.
    void request_close();
    // Minimised through the window manager (unmapped, as one would, on the bare server), and
-   // waited for until no longer viewable and back in its place.
+   // waited for until no longer viewable and back in its place. Until restore, the pointer's
+   // moves and place in window coordinates count from that place, as a hand keeps to where the
+   // window will come back: a window manager may move the hidden window about.
    ::testing::AssertionResult minimise(double timeout_s = 3.0);
    // Brought back as a task bar brings it back (mapped raised on the bare server), and waited for
    // until it is viewable where it was when minimised.
@@ -205,6 +207,7 @@ class x_client {
    Display *display_ = nullptr;
    unsigned long window_ = 0;
    point minimised_at_;
+   bool minimised_ = false;
    int width_ = 0;
    int height_ = 0;
 };
