@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "process.h"
 #include "temp_folder.h"
 #include "tool_allegro.h"
@@ -24,7 +25,7 @@
 namespace {
 
 const std::string game_dir = GAME_DIR;
-const std::string sound_dir = game_dir + "/SOUND/";
+const std::string in_game = game_dir + "/";
 
 // --- MIDI: what Allegro loaded, read event by event -----------------------------------------
 
@@ -153,14 +154,14 @@ TEST(AssetSounds, TunesLoadStartAtOnceAndLastAsTheGameNeeds)
       double shortest, longest;  // seconds
    };
    const tune_case cases[] = {
-      {"onestop.mid", 60, 90},   // level music, played once
-      {"gameover.mid", 3, 5.5},  // a short sad phrase
+      {level_music_file, 60, 90},      // level music, played once
+      {game_over_music_file, 3, 5.5},  // a short sad phrase
    };
    for (const tune_case &c : cases) {
       SCOPED_TRACE(c.file);
-      std::unique_ptr<MIDI, void (*)(MIDI *)> midi(load_midi((sound_dir + c.file).c_str()),
+      std::unique_ptr<MIDI, void (*)(MIDI *)> midi(load_midi((in_game + c.file).c_str()),
                                                    destroy_midi);
-      ASSERT_TRUE(midi) << "load_midi cannot read " << sound_dir + c.file;
+      ASSERT_TRUE(midi) << "load_midi cannot read " << in_game + c.file;
       const midi_timing timing = time_midi(*midi);
       EXPECT_GE(timing.seconds, c.shortest) << "length in seconds";
       EXPECT_LE(timing.seconds, c.longest) << "length in seconds";
@@ -176,14 +177,14 @@ TEST(AssetSounds, EffectsLoadSoundAtOnceAndLastAsTheGameNeeds)
       double shortest, longest;  // seconds as recorded
    };
    const effect_case cases[] = {
-      {"complete.wav", 0.5, 2.0},  // the game plays it at double speed, cut after 1 s
-      {"scary_sound.wav", 2.0, 3.0},
+      {jingle_file, 0.5, 2.0},  // the game plays it at double speed, cut after 1 s
+      {scream_file, 2.0, 3.0},
    };
    for (const effect_case &c : cases) {
       SCOPED_TRACE(c.file);
       loaded_wave wave;
-      ASSERT_TRUE(load_wave(sound_dir + c.file, &wave))
-         << "load_wav cannot read " << sound_dir + c.file;
+      ASSERT_TRUE(load_wave(in_game + c.file, &wave))
+         << "load_wav cannot read " << in_game + c.file;
       EXPECT_GE(wave.seconds(), c.shortest) << "length in seconds";
       EXPECT_LE(wave.seconds(), c.longest) << "length in seconds";
       EXPECT_GT(decibels(peak(wave.samples, 0, wave.rate / 50)), -30.0)
@@ -195,7 +196,7 @@ TEST(AssetSounds, JingleHoldsAClearMainNote)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    loaded_wave wave;
-   ASSERT_TRUE(load_wave(sound_dir + "complete.wav", &wave));
+   ASSERT_TRUE(load_wave(in_game + jingle_file, &wave));
    ASSERT_GE(wave.seconds(), 1.0);
    // The held C6 from 0.3 s to 0.9 s as recorded; the game plays it an octave up.
    const double main_note = 1046.50;
@@ -210,7 +211,7 @@ TEST(AssetSounds, ScreamIsLoudWithoutClipping)
 {
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    loaded_wave wave;
-   ASSERT_TRUE(load_wave(sound_dir + "scary_sound.wav", &wave));
+   ASSERT_TRUE(load_wave(in_game + scream_file, &wave));
    ASSERT_FALSE(wave.samples.empty());
    const double top = decibels(peak(wave.samples));
    EXPECT_GE(top, -3.0) << "peak in dBFS";
@@ -257,11 +258,11 @@ TEST(AssetSounds, GeneratorWritesTheSameSoundsEveryRun)
       const int status = std::system(command.c_str());
       EXPECT_EQ(status, 0) << command << "\n" << read_file(base + "/log");
    }
-   for (const char *file : {"onestop.mid", "gameover.mid", "complete.wav", "scary_sound.wav"}) {
+   for (const char *file : sound_files) {
       SCOPED_TRACE(file);
-      const std::string first = read_file(runs[0] + "/SOUND/" + file);
-      const std::string second = read_file(runs[1] + "/SOUND/" + file);
-      ASSERT_FALSE(first.empty()) << "no " << runs[0] << "/SOUND/" << file;
+      const std::string first = read_file(runs[0] + "/" + file);
+      const std::string second = read_file(runs[1] + "/" + file);
+      ASSERT_FALSE(first.empty()) << "no " << runs[0] << "/" << file;
       ASSERT_EQ(first.size(), second.size()) << "size in bytes, first run vs second";
       const auto differ = std::mismatch(first.begin(), first.end(), second.begin());
       EXPECT_TRUE(differ.first == first.end())

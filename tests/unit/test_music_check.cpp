@@ -56,8 +56,8 @@ TEST(MusicCheck, GameTunesAndStandardFilesAreAcceptedAndLoad)
    ASSERT_TRUE(harness::start_allegro()) << allegro_error;
    const harness::temp_folder folder("steadyhand-tunes-");
    std::vector<std::string> files;
-   for (const char *own : {"onestop.mid", "gameover.mid"})
-      files.push_back(std::string(GAME_DIR) + "/SOUND/" + own);
+   for (const char *own : {level_music_file, game_over_music_file})
+      files.push_back(std::string(GAME_DIR) + "/" + own);
    for (const tunes::named_tune &tune : tunes::well_formed())
       files.push_back(write_tune(folder, tune));
    for (const std::string &file : files) {
