@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -413,55 +412,14 @@ std::vector<double> sprite_moves()
    const picture level = harness::level_screen(1);
 
    harness::wayland_session desktop(harness::compositor_kind::kwin);
-   std::atomic<bool> lost{false};
-   harness::x_client x;
-   harness::outlive_display_loss(x, lost);
-   // Both pointers wait in the output's far corner, outside wherever the window opens.
-   const point corner = {x.screen_width() - 1, x.screen_height() - 1};
-   desktop.pointer_to(corner.x, corner.y);
-   x.move_screen(corner.x, corner.y);
-   harness::game_process game;
-   if (!x.wait_for_window(15.0) ||
-       !harness::wait_for_window_picture(x, harness::menu_screen(std::nullopt), 20.0))
+   // The compositor's own pointer brings the game from its menu into level 1, as in the tests.
+   harness::game_driver game(harness::on_wayland(desktop));
+   harness::x_client &x = game.x();
+   if (!game.wait_for_menu())
       throw std::runtime_error("the game's menu did not show under KWin");
-
-   // In a hand's short moves under the window to its left margin, up it and across onto Start:
-   // a jump into the window is no hand's, and a pass over another button would light it.
-   point at = corner;
-   const auto glide = [&](point to) {
-      while (at != to) {
-         const int dx = std::clamp(to.x - at.x, -8, 8), dy = std::clamp(to.y - at.y, -8, 8);
-         desktop.pointer_by(dx, dy);
-         at = {at.x + dx, at.y + dy};
-         harness::sleep_for(0.003);
-      }
-   };
-   const point origin = x.origin();
-   const screen_point start = harness::middle_of(harness::button_layout(button_action::play).area);
-   const int margin_x = origin.x + harness::button_layout(button_action::play).area.left / 2;
-   glide({margin_x, corner.y});
-   glide({margin_x, origin.y + start.y});
-   glide({origin.x + start.x, origin.y + start.y});
-   // As an eye guides a hand, the rest of the way as Xwayland shows it.
-   const point on_start = {start.x, start.y};
-   for (int correction = 0; correction < 3; ++correction) {
-      if (harness::wait_until([&] { return x.pointer() == on_start; }, 1.0, 0.002))
-         break;
-      const point seen = x.pointer();
-      desktop.pointer_by(on_start.x - seen.x, on_start.y - seen.y);
-   }
-   if (!harness::wait_for_window_picture(x, harness::menu_screen(button_action::play), 5.0))
-      throw std::runtime_error("Start did not light under KWin");
-   desktop.button(true);
-   harness::wait_until(
-      [&] { return harness::grab_window(x) != harness::menu_screen(button_action::play); }, 5.0,
-      0.02);
-   desktop.button(false);
-   if (!harness::wait_until(
-          [&] {
-             return x.pointer() == point{start_point.x, start_point.y};
-          },
-          5.0, 0.002))
+   if (!game.click(button_action::play))
+      throw std::runtime_error("Start did not answer a click under KWin");
+   if (!game.wait_for_level(1))
       throw std::runtime_error("level 1 did not put the pointer on its start point under KWin");
 
    // The first step is not timed: until the hand moves, the sprite may still stand where the
@@ -469,7 +427,7 @@ std::vector<double> sprite_moves()
    std::vector<double> seconds;
    for (int i = 0; i <= sprite_acts; ++i) {
       const screen_point from = route[step * i], to = route[step * (i + 1)];
-      if (!game.running() || lost)
+      if (!game.process().running() || game.display_lost())
          throw std::runtime_error("the game or Xwayland ended during the sprite's moves");
       const screen_box box = {
          std::min(from.x, to.x), std::min(from.y, to.y),
