@@ -200,6 +200,7 @@ void help()
    BITMAP *lit_frame = create_bitmap(window_width, window_height);
    blit(picture, lit_frame, 0, 0, 0, 0, window_width, window_height);
    draw_sprite(lit_frame, back_highlight, back_button.sprite_corner.x, back_button.sprite_corner.y);
+   destroy_bitmap(back_highlight);
 
    // The back button is lit exactly while the pointer is on it; the screen is drawn again only
    // when that changes.
@@ -230,6 +231,5 @@ void help()
    }
 
    destroy_bitmap(lit_frame);
-   destroy_bitmap(back_highlight);
    destroy_bitmap(picture);
 }
